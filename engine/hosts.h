@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace rubricon {
+
+// Where the two web services are: the reverse-lookup site and the directory
+// service (which also publishes the latest version). Each is a host or
+// host:port.
+struct Hosts {
+    std::string reverse;
+    std::string directory;
+
+    // The build's defaults, overridden by RUBRICON_REVERSE_HOST and
+    // RUBRICON_DIRECTORY_HOST when they are set and not empty.
+    static Hosts FromEnvironment();
+};
+
+} // namespace rubricon

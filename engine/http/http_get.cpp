@@ -1,0 +1,191 @@
+#include "engine/http/http_get.h"
+
+#include "engine/http/cookie_jar.h"
+#include "engine/http/request.h"
+#include "engine/http/url.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+
+#include <array>
+
+namespace rubricon::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = net::ip::tcp;
+using error_code = boost::system::error_code;
+using ReplyParser = bhttp::response_parser<bhttp::buffer_body>;
+
+namespace {
+
+// Header blocks beyond this are no reply of a web page worth reading.
+constexpr std::uint32_t kHeaderLimit = 256 * 1024;
+
+[[noreturn]] void Fail(const std::string& step, const error_code& error)
+{
+    throw FetchError(step + ": " + error.message());
+}
+
+// One TCP connection, every step of it asynchronous under a time limit and
+// run to completion before the call returns.
+class Connection {
+public:
+    explicit Connection(const GetLimits& limits) : m_limits(limits) {}
+
+    void Open(std::string host, int port)
+    {
+        // An IPv6 literal comes in brackets, which the resolver does not take.
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+            host = host.substr(1, host.size() - 2);
+
+        // The lookup has no timeout of its own: a timer cancels it.
+        tcp::resolver resolver(m_io);
+        net::steady_timer timer(m_io, m_limits.resolve);
+        tcp::resolver::results_type endpoints;
+        error_code result = net::error::would_block;
+        resolver.async_resolve(host, std::to_string(port), [&](error_code ec, tcp::resolver::results_type found) {
+            result = ec;
+            endpoints = std::move(found);
+            timer.cancel();
+        });
+        timer.async_wait([&](error_code ec) {
+            // Cancelled means the lookup ended first.
+            if (!ec)
+                resolver.cancel();
+        });
+        Run();
+        if (result)
+            Fail("resolve", result);
+
+        // The connection must be up within the connect limit, whatever the endpoint count.
+        m_stream.expires_after(m_limits.connect);
+        m_stream.async_connect(endpoints, [&](error_code ec, const tcp::endpoint&) { result = ec; });
+        Run();
+        if (result)
+            Fail("connect", result);
+    }
+
+    void Send(const std::string& request)
+    {
+        error_code result;
+        m_stream.expires_after(m_limits.idle);
+        net::async_write(m_stream, net::buffer(request), [&](error_code ec, std::size_t) { result = ec; });
+        Run();
+        if (result)
+            Fail("send", result);
+    }
+
+    // Reads status lines and headers until a reply that is not "100 Continue".
+    void ReadFinalHeader(std::optional<ReplyParser>& parser)
+    {
+        do {
+            parser.emplace();
+            parser->header_limit(kHeaderLimit);
+            parser->body_limit(boost::none);
+            error_code result;
+            m_stream.expires_after(m_limits.idle);
+            bhttp::async_read_header(m_stream, m_buffer, *parser, [&](error_code ec, std::size_t) { result = ec; });
+            Run();
+            if (result)
+                Fail("read header", result);
+        } while (parser->get().result_int() == 100);
+    }
+
+    // Hands the body to sink piece by piece, each piece under the idle limit.
+    void ReadBody(ReplyParser& parser, const BodySink& sink)
+    {
+        std::array<char, 64 * 1024> piece;
+        while (!parser.is_done()) {
+            parser.get().body().data = piece.data();
+            parser.get().body().size = piece.size();
+            error_code result;
+            m_stream.expires_after(m_limits.idle);
+            bhttp::async_read_some(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
+            Run();
+            // need_buffer only says that the piece is full.
+            if (result && result != bhttp::error::need_buffer)
+                Fail("read body", result);
+            const std::size_t filled = piece.size() - parser.get().body().size;
+            if (filled > 0)
+                sink(piece.data(), filled);
+        }
+    }
+
+private:
+    void Run()
+    {
+        m_io.restart();
+        m_io.run();
+    }
+
+    const GetLimits& m_limits;
+    net::io_context m_io;
+    beast::tcp_stream m_stream {m_io};
+    beast::flat_buffer m_buffer;
+};
+
+void StoreCookies(const ReplyParser& parser, const Url& url, CookieJar& cookies)
+{
+    for (const auto& field : parser.get()) {
+        const auto name = field.name_string();
+        if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2"))
+            cookies.Store(field.value(), url);
+    }
+}
+
+} // namespace
+
+void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, const BodySink& sink,
+         const GetLimits& limits)
+{
+    auto url = ParseUrl(urlText);
+    if (!url)
+        throw FetchError("not a URL: " + urlText);
+
+    CookieJar cookies;
+    for (int redirects = 0;; ++redirects) {
+        if (url->scheme != "http")
+            throw FetchError("scheme not supported: " + url->scheme);
+
+        // Every request gets a connection of its own, closed when it is answered.
+        Connection connection(limits);
+        if (proxy)
+            connection.Open(proxy->host, proxy->port);
+        else
+            connection.Open(url->host, url->port);
+        connection.Send(BuildGetRequest(*url, proxy.has_value(), cookies.HeaderFor(*url)));
+
+        std::optional<ReplyParser> parser;
+        connection.ReadFinalHeader(parser);
+        StoreCookies(*parser, *url, cookies);
+
+        const unsigned status = parser->get().result_int();
+        if (status / 100 == 2) {
+            connection.ReadBody(*parser, sink);
+            return;
+        }
+        const auto location = parser->get().find(bhttp::field::location);
+        if (status / 100 != 3 || status == 304 || location == parser->get().end())
+            throw FetchError("reply status " + std::to_string(status));
+        // The limit counts redirects followed; one more is a failure, not an empty page.
+        if (redirects == limits.maxRedirects)
+            throw FetchError("too many redirects");
+        connection.ReadBody(*parser, [](const char*, std::size_t) {});
+        url = ResolveReference(*url, std::string_view(location->value().data(), location->value().size()));
+        if (!url)
+            throw FetchError("bad redirect target");
+    }
+}
+
+} // namespace rubricon::http

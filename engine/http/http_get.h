@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace rubricon::http {
+
+// Why a GET failed; callers only need to know that it did.
+class FetchError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct ProxyAddress {
+    std::string host;
+    int port = 0;
+};
+
+struct GetLimits {
+    std::chrono::milliseconds resolve {10000};
+    std::chrono::milliseconds connect {5000};
+    // Longest wait for the next bytes of a reply; a whole header counts as one wait.
+    std::chrono::milliseconds idle {30000};
+    int maxRedirects = 14;
+};
+
+using BodySink = std::function<void(const char* data, std::size_t size)>;
+
+// One HTTP/1.1 GET of url, following redirects with a cookie store of its
+// own, directly or through proxy. The body of the final 2xx reply is handed
+// to sink as it arrives; any other outcome throws FetchError (or whatever
+// sink throws). Blocks until the exchange has ended.
+void Get(const std::string& url, const std::optional<ProxyAddress>& proxy, const BodySink& sink,
+         const GetLimits& limits = {});
+
+} // namespace rubricon::http

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/hosts.h"
+#include "engine/lookup_state.h"
+#include "engine/window_port.h"
+
+#include <string>
+
+namespace rubricon {
+
+// The lookup engine: the searches, the page fetcher, the two readers and the
+// update check, around the process's one LookupState. Every operation runs
+// on the caller's thread and reports failure by throwing Error.
+class LookupEngine {
+public:
+    explicit LookupEngine(WindowPort& window, Hosts hosts = Hosts::FromEnvironment());
+
+    LookupState& State() { return m_state; }
+    const LookupState& State() const { return m_state; }
+    const Hosts& HostSettings() const { return m_hosts; }
+
+    // The three searches, from the typed fields to the card or the list.
+    void CercaNominativoClick();
+    void CercaNumClick();
+    void CercaLocClick();
+
+    // The update check on demand.
+    void btnUpdateClick();
+
+    // What the main window's creation and destruction do to the engine's state.
+    void FormCreate();
+    void FormDestroy();
+
+    // Stores the proxy as the proxy editor does: the host first, then the
+    // port; throws "Porta del proxy non valida!" when the port is no integer.
+    void StoreProxy(const std::string& hostText, const std::string& portText);
+
+    // Fetches url into the file at path; false on any failure of the exchange
+    // or the write. Runs the automatic update check before the first fetch.
+    bool ScaricaPagina(const std::string& url, const std::string& path);
+
+    void AutoUpdate(bool manual);
+
+    void ParseHTML(const std::string& path);
+    void TrovaNome(const std::string& page);
+    void TrovaIndirizzo(const std::string& page);
+    void ParseHTML2(const std::string& path);
+
+private:
+    WindowPort& m_window;
+    Hosts m_hosts;
+    LookupState m_state;
+};
+
+// The file version carried by the executable at path, as "a.b.c.d", or
+// empty when the file carries none or cannot be read.
+std::string LeggiVersioneFile(const std::string& path);
+
+} // namespace rubricon

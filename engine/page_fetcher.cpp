@@ -1,0 +1,43 @@
+#include "engine/lookup_engine.h"
+
+#include "engine/http/http_get.h"
+#include "engine/temp_files.h"
+#include "engine/text_rules.h"
+
+#include <optional>
+
+namespace rubricon {
+
+bool LookupEngine::ScaricaPagina(const std::string& url, const std::string& path)
+{
+    // Outside the catch-all below: an error of the check ends the caller's operation.
+    if (!m_state.UpdateChecked)
+        AutoUpdate(false);
+
+    m_window.SetStatusPanel(" Ricerca in corso...");
+    const std::string trimmedUrl = TextTrim(url);
+    const std::string target = TextTrim(path);
+
+    std::optional<http::ProxyAddress> proxy;
+    if (!m_state.ProxyHost.empty() && m_state.ProxyPort > 0)
+        proxy = http::ProxyAddress {m_state.ProxyHost, m_state.ProxyPort};
+
+    bool fetched = false;
+    m_window.RunBlocking([&] {
+        try {
+            // The body goes to a new file that replaces the target only once
+            // the whole reply has arrived, so a failure leaves the old file.
+            FileReplacement file(target);
+            http::Get(trimmedUrl, proxy, [&file](const char* data, std::size_t size) { file.Write(data, size); });
+            file.Commit();
+            fetched = true;
+        } catch (...) {
+            // Every failure of the exchange or the write is the result false;
+            // the reader that follows reports the missing file.
+            fetched = false;
+        }
+    });
+    return fetched;
+}
+
+} // namespace rubricon

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+// What the program needs of the operating system, kept in one place so that
+// another platform only has to provide these.
+namespace rubricon {
+
+// The folder for the temporary files: TEMP when set and not empty, else
+// TMPDIR, else /tmp. The value is taken as it is, trailing separator and all.
+std::string TempDirectory();
+
+// Full path of the running executable, or empty when it cannot be known.
+std::string OwnExecutablePath();
+
+// The I/O error code that the program's messages use for an errno value.
+int IoErrorCode(int errnoValue);
+
+} // namespace rubricon

@@ -1,0 +1,115 @@
+#include "engine/text_file.h"
+
+#include "engine/errors.h"
+#include "engine/platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace rubricon {
+
+namespace {
+
+constexpr int kNotOpen = 103;
+
+// ENOENT does not tell a missing file from a missing folder; the messages do.
+int OpenFailureCode(const std::string& path, int errnoValue)
+{
+    if (errnoValue == ENOENT) {
+        const auto parent = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        if (!parent.empty() && !std::filesystem::is_directory(parent, ignored))
+            return 3;
+    }
+    // A symbolic link at the path is somebody else's business: no file of ours is there.
+    if (errnoValue == ELOOP)
+        return 2;
+    return IoErrorCode(errnoValue);
+}
+
+} // namespace
+
+TextFile::~TextFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void TextFile::Open(const std::string& path)
+{
+    if (m_fd >= 0)
+        Close();
+    // O_NONBLOCK so that a FIFO put at the path cannot hang the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw IoError(OpenFailureCode(path, errno));
+
+    struct stat info {};
+    int code = 0;
+    if (::fstat(fd, &info) != 0)
+        code = IoErrorCode(errno);
+    else if (!S_ISREG(info.st_mode))
+        code = 5;
+    else if (info.st_uid != ::geteuid())
+        code = 2;
+    else if (::fcntl(fd, F_SETFL, 0) != 0)
+        code = IoErrorCode(errno);
+    if (code != 0) {
+        ::close(fd);
+        throw IoError(code);
+    }
+    m_fd = fd;
+}
+
+std::string TextFile::ReadJoinedLines()
+{
+    if (m_fd < 0)
+        throw IoError(kNotOpen);
+
+    std::string text;
+    struct stat info {};
+    if (::fstat(m_fd, &info) == 0 && info.st_size > 0)
+        text.reserve(static_cast<std::size_t>(info.st_size));
+
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError(IoErrorCode(errno));
+        }
+        if (got == 0)
+            return text;
+
+        const char* p = buffer.data();
+        const char* const end = p + got;
+        // Line ends vanish, so only runs between CR and LF bytes are kept.
+        while (p < end) {
+            const char* stop = p;
+            while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A')
+                ++stop;
+            text.append(p, stop);
+            if (stop < end && *stop == '\x1A')
+                return text;
+            p = stop + 1;
+        }
+    }
+}
+
+void TextFile::Close()
+{
+    if (m_fd < 0)
+        throw IoError(kNotOpen);
+    const int fd = m_fd;
+    m_fd = -1;
+    // A failed close of a file only read loses nothing.
+    ::close(fd);
+}
+
+} // namespace rubricon

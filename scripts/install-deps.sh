@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing need.
+# Quick when everything is already there, so the other scripts always call it.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ pkg-config
+  libboost-url1.81-dev          # brings libboost1.81-dev (Beast, Asio); never the 1.74 libboost-dev
+  qt6-base-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev
+  tinyproxy-bin                 # a real proxy for the integration tests
+  xvfb xauth                    # a real X server for the window tests
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"
