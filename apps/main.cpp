@@ -1,0 +1,23 @@
+#include "engine/build_config.h"
+#include "ui/UnitResults.h"
+#include "ui/UnitResults2.h"
+#include "ui/UnitRubricon.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(rubricon::kApplicationTitle));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/rubricon.png")));
+
+    // In this order: the main window's creation handler runs before the others exist.
+    TForm1 Form1;
+    TForm2 Form2;
+    TForm3 Form3;
+    Form1.AttachResultWindows(&Form2, &Form3);
+
+    Form1.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,76 @@
+#include "ui/UnitResults.h"
+
+#include "engine/errors.h"
+#include "ui/appearance.h"
+#include "ui/handler_guard.h"
+#include "ui/upper_case_1252.h"
+#include "ui/web_address.h"
+#include "ui/window_keys.h"
+#include "ui/window_placement.h"
+#include "ui/windows1252.h"
+
+using rubricon::CardField;
+using namespace rubricon::ui;
+
+TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    m_ui.setupUi(this);
+    // Only the main window keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    SetColour(m_ui.nominativo, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
+    SetColour(m_ui.CAP, QPalette::Text, Colour(SystemColour::GradientActiveCaption));
+    UsePixelHeights(this);
+
+    connect(m_ui.lblMappa, &ClickableLabel::clicked, this, &TForm2::lblMappaClick);
+    connect(m_ui.imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
+    connect(m_ui.Ritorna, &QPushButton::clicked, this, &TForm2::RitornaClick);
+
+    auto* keys = new WindowKeys(this, [this] { return m_ui.Ritorna; }, nullptr);
+    for (QWidget* widget : std::initializer_list<QWidget*> {m_ui.nominativo, m_ui.numtel, m_ui.comune, m_ui.CAP,
+                                                            m_ui.Indirizzo, m_ui.Ritorna})
+        keys->Watch(widget);
+    m_ui.nominativo->setFocus();
+}
+
+void TForm2::SetCardText(CardField field, const std::string& text)
+{
+    // The map address is kept as it came; the shown fields are upper case.
+    if (field == CardField::link) {
+        m_ui.link->setText(FromWindows1252(text));
+        return;
+    }
+    const QString upper = FromWindows1252(UpperCase1252(text));
+    switch (field) {
+    case CardField::nominativo: m_ui.nominativo->setText(upper); break;
+    case CardField::numtel: m_ui.numtel->setText(upper); break;
+    case CardField::comune: m_ui.comune->setText(upper); break;
+    case CardField::CAP: m_ui.CAP->setText(upper); break;
+    case CardField::Indirizzo: m_ui.Indirizzo->setText(upper); break;
+    case CardField::link: break;
+    }
+}
+
+void TForm2::ShowCard()
+{
+    ShowInFront(this, m_placed);
+}
+
+void TForm2::lblMappaClick()
+{
+    RunHandler([this] {
+        // Too short a street address means the page gave no place to map.
+        if (ToWindows1252(m_ui.Indirizzo->text()).size() < 3)
+            throw rubricon::Error("Impossibile visualizzare la mappa: indirizzo non conosciuto!");
+        OpenWebAddress(m_ui.link->text());
+    });
+}
+
+void TForm2::imgMapClick()
+{
+    lblMappaClick();
+}
+
+void TForm2::RitornaClick()
+{
+    hide();
+}

@@ -1,0 +1,66 @@
+#include "ui/UnitResults2.h"
+
+#include "ui/appearance.h"
+#include "ui/handler_guard.h"
+#include "ui/result_file.h"
+#include "ui/save_dialog.h"
+#include "ui/window_keys.h"
+#include "ui/window_placement.h"
+#include "ui/windows1252.h"
+
+#include <QDir>
+
+using namespace rubricon::ui;
+
+TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+{
+    m_ui.setupUi(this);
+    // Only the main window keeps the program running.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    SetColour(this, QPalette::Window, Colour(SystemColour::ButtonFace));
+    SetColour(m_ui.Lista, QPalette::Text, Colour(SystemColour::ActiveCaption));
+    UsePixelHeights(this);
+
+    connect(m_ui.Salva, &QPushButton::clicked, this, &TForm3::SalvaClick);
+    connect(m_ui.Ritorna, &QPushButton::clicked, this, &TForm3::RitornaClick);
+
+    // Enter presses the focused button; in the list it does nothing.
+    auto* keys = new WindowKeys(this, nullptr, nullptr);
+    keys->Watch(m_ui.Salva);
+    keys->Watch(m_ui.Ritorna);
+    m_ui.Ritorna->setFocus();
+    FormCreate();
+}
+
+void TForm3::FormCreate()
+{
+    RunHandler([this] { m_ui.Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); });
+}
+
+void TForm3::SetListText(const std::string& text)
+{
+    m_listText = text;
+    m_ui.Lista->setPlainText(FromWindows1252(text));
+}
+
+void TForm3::ShowList()
+{
+    ShowInFront(this, m_placed);
+}
+
+void TForm3::SalvaClick()
+{
+    RunHandler([this] {
+        const auto chosen = SaveDialog::Ask(this, QDir::currentPath(), m_lastFileName);
+        if (!chosen)
+            return;
+        const QString path = WithTextExtension(*chosen);
+        m_lastFileName = path;
+        SaveResultFile(path, m_listText);
+    });
+}
+
+void TForm3::RitornaClick()
+{
+    hide();
+}

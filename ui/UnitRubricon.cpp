@@ -1,0 +1,342 @@
+#include "ui/UnitRubricon.h"
+
+#include "engine/errors.h"
+#include "engine/platform.h"
+#include "ui/UnitResults.h"
+#include "ui/UnitResults2.h"
+#include "ui/appearance.h"
+#include "ui/blocking_run.h"
+#include "ui/handler_guard.h"
+#include "ui/message_box.h"
+#include "ui/web_address.h"
+#include "ui/window_keys.h"
+#include "ui/windows1252.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <utility>
+
+using rubricon::CardField;
+using rubricon::SearchField;
+using namespace rubricon::ui;
+
+namespace {
+
+const QString kHostPlaceholder = QStringLiteral("IP / Hostname proxy");
+const QString kPortPlaceholder = QStringLiteral("Porta");
+
+} // namespace
+
+TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_engine(*this, std::move(hosts))
+{
+    m_ui.setupUi(this);
+    SetUpStatusBar();
+    SetUpLooks();
+    m_ui.GOURL->setText(ProductAddress());
+    SetDefaultSearchButton(m_ui.CercaNum);
+
+    connect(m_ui.CercaNominativo, &QPushButton::clicked, this, &TForm1::CercaNominativoClick);
+    connect(m_ui.CercaNum, &QPushButton::clicked, this, &TForm1::CercaNumClick);
+    connect(m_ui.CercaLoc, &QPushButton::clicked, this, &TForm1::CercaLocClick);
+    connect(m_ui.btnUpdate, &QPushButton::clicked, this, &TForm1::btnUpdateClick);
+    connect(m_ui.btnReset, &QPushButton::clicked, this, &TForm1::btnResetClick);
+    connect(m_ui.GOURL, &ClickableLabel::clicked, this, &TForm1::GOURLClick);
+    connect(m_ui.Image2, &ClickableLabel::clicked, this, &TForm1::Image2Click);
+    connect(m_ui.Label12, &ClickableLabel::clicked, this, &TForm1::Label12Click);
+    connect(m_ui.ConfProxy, &ClickableLabel::clicked, this, &TForm1::ConfProxyClick);
+    connect(m_ui.PortaProxy, &QLineEdit::textChanged, this, &TForm1::PortaProxyChange);
+    connect(m_ui.btnProxy, &QPushButton::clicked, this, &TForm1::btnProxyClick);
+
+    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.Ind, m_ui.NumCiv, m_ui.Localita, m_ui.PrefNumTel,
+                             m_ui.NumTel, m_ui.HostProxy})
+        field->installEventFilter(this);
+    SetUpKeys();
+
+    m_ui.cognome->setFocus();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    FormDestroy();
+}
+
+void TForm1::AttachResultWindows(TForm2* card, TForm3* list)
+{
+    m_card = card;
+    m_list = list;
+}
+
+QString TForm1::StatusPanelText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}
+
+void TForm1::SetUpStatusBar()
+{
+    struct Panel {
+        int width;
+        Qt::Alignment alignment;
+    };
+    // The last panel takes the rest of the bar.
+    const Panel panels[4] = {{55, Qt::AlignCenter}, {60, Qt::AlignCenter}, {50, Qt::AlignLeft | Qt::AlignVCenter},
+                             {0, Qt::AlignRight | Qt::AlignVCenter}};
+    m_ui.StatusBar1->setFixedHeight(28);
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(m_ui.StatusBar1);
+        panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setAlignment(panels[i].alignment);
+        if (panels[i].width > 0)
+            panel->setFixedWidth(panels[i].width);
+        m_ui.StatusBar1->addWidget(panel, panels[i].width > 0 ? 0 : 1);
+        m_statusPanels[i] = panel;
+    }
+    m_statusPanels[0]->setText(QStringLiteral("Rubricon"));
+    m_statusPanels[2]->setAccessibleName(QStringLiteral("Stato"));
+}
+
+void TForm1::SetUpLooks()
+{
+    for (QLabel* title : {m_ui.Label2, m_ui.Label11, m_ui.Label1})
+        SetColour(title, QPalette::WindowText, Colour(SystemColour::MenuHighlight));
+    for (QLabel* link : std::initializer_list<QLabel*> {m_ui.GOURL, m_ui.ConfProxy})
+        SetColour(link, QPalette::WindowText, Colour(SystemColour::HotLight));
+    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.Ind, m_ui.NumCiv, m_ui.Localita})
+        SetColour(field, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
+    for (QLineEdit* field : {m_ui.PrefNumTel, m_ui.NumTel})
+        SetColour(field, QPalette::Text, Colour(SystemColour::Window));
+    SetColour(m_ui.StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
+    UsePixelHeights(this);
+}
+
+void TForm1::SetUpKeys()
+{
+    auto* keys = new WindowKeys(this, [this] { return m_defaultSearch; }, [this] { return m_ui.btnReset; });
+    for (QLineEdit* field : m_ui.centralwidget->findChildren<QLineEdit*>())
+        keys->Watch(field);
+    for (QPushButton* button : m_ui.centralwidget->findChildren<QPushButton*>())
+        keys->Watch(button);
+}
+
+QString TForm1::ProductAddress() const
+{
+    // The product's site is the directory service, which also publishes the downloads.
+    return FromWindows1252(m_engine.HostSettings().directory);
+}
+
+void TForm1::FormCreate()
+{
+    RunHandler([this] {
+        m_statusPanels[1]->setText(FromWindows1252(rubricon::LeggiVersioneFile(rubricon::OwnExecutablePath())));
+        m_engine.FormCreate();
+    });
+}
+
+void TForm1::FormDestroy()
+{
+    RunHandler([this] { m_engine.FormDestroy(); });
+}
+
+std::string TForm1::FieldText(SearchField field) const
+{
+    const QLineEdit* edit = nullptr;
+    switch (field) {
+    case SearchField::cognome: edit = m_ui.cognome; break;
+    case SearchField::nome: edit = m_ui.nome; break;
+    case SearchField::citta: edit = m_ui.citta; break;
+    case SearchField::Ind: edit = m_ui.Ind; break;
+    case SearchField::NumCiv: edit = m_ui.NumCiv; break;
+    case SearchField::Localita: edit = m_ui.Localita; break;
+    case SearchField::PrefNumTel: edit = m_ui.PrefNumTel; break;
+    case SearchField::NumTel: edit = m_ui.NumTel; break;
+    }
+    return ToWindows1252(edit->text());
+}
+
+void TForm1::SetStatusPanel(const std::string& text)
+{
+    m_statusPanels[2]->setText(FromWindows1252(text));
+}
+
+void TForm1::SetCardText(CardField field, const std::string& text)
+{
+    m_card->SetCardText(field, text);
+}
+
+void TForm1::ShowCard()
+{
+    m_card->ShowCard();
+}
+
+void TForm1::SetListText(const std::string& text)
+{
+    m_list->SetListText(text);
+}
+
+void TForm1::ShowList()
+{
+    m_list->ShowList();
+}
+
+void TForm1::ShowInformation(const std::string& text)
+{
+    MessageBox::ShowInformation(FromWindows1252(text));
+}
+
+void TForm1::OpenAddress(const std::string& address)
+{
+    OpenWebAddress(FromWindows1252(address));
+}
+
+void TForm1::RunBlocking(const std::function<void()>& exchange)
+{
+    RunWithoutInput(exchange);
+}
+
+void TForm1::CercaNominativoClick()
+{
+    RunHandler([this] { m_engine.CercaNominativoClick(); });
+}
+
+void TForm1::CercaNumClick()
+{
+    RunHandler([this] { m_engine.CercaNumClick(); });
+}
+
+void TForm1::CercaLocClick()
+{
+    RunHandler([this] { m_engine.CercaLocClick(); });
+}
+
+void TForm1::btnUpdateClick()
+{
+    RunHandler([this] { m_engine.btnUpdateClick(); });
+}
+
+void TForm1::btnResetClick()
+{
+    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.PrefNumTel, m_ui.NumTel})
+        field->setText(QString());
+}
+
+void TForm1::GOURLClick()
+{
+    OpenWebAddress(QStringLiteral("http://") + ProductAddress());
+}
+
+void TForm1::Image2Click()
+{
+    OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
+}
+
+void TForm1::Label12Click()
+{
+    Image2Click();
+}
+
+void TForm1::ConfProxyClick()
+{
+    m_ui.Label8->hide();
+    m_ui.Label9->hide();
+    m_ui.ConfProxy->hide();
+    m_ui.HostProxy->show();
+    m_ui.PortaProxy->show();
+    m_ui.btnProxy->show();
+}
+
+void TForm1::HostProxyClick()
+{
+    if (m_ui.HostProxy->text() == kHostPlaceholder)
+        m_ui.HostProxy->setText(QString());
+}
+
+void TForm1::PortaProxyChange()
+{
+    if (m_ui.PortaProxy->text() == kPortPlaceholder)
+        m_ui.PortaProxy->setText(QString());
+}
+
+void TForm1::btnProxyClick()
+{
+    RunHandler([this] {
+        try {
+            m_engine.StoreProxy(ToWindows1252(m_ui.HostProxy->text()), ToWindows1252(m_ui.PortaProxy->text()));
+        } catch (const rubricon::Error&) {
+            // The host is stored already; only the refused port is wiped.
+            m_ui.PortaProxy->setText(QString());
+            throw;
+        }
+        m_ui.HostProxy->hide();
+        m_ui.PortaProxy->hide();
+        m_ui.btnProxy->hide();
+        m_ui.Label8->show();
+        m_ui.Label9->show();
+        m_ui.ConfProxy->show();
+    });
+}
+
+void TForm1::cognomeMouseActivate()
+{
+    SetDefaultSearchButton(m_ui.CercaNum);
+}
+
+void TForm1::nomeMouseActivate()
+{
+    SetDefaultSearchButton(m_ui.CercaNum);
+}
+
+void TForm1::cittaMouseActivate()
+{
+    SetDefaultSearchButton(m_ui.CercaNum);
+}
+
+void TForm1::IndMouseActivate()
+{
+    SetDefaultSearchButton(m_ui.CercaLoc);
+}
+
+void TForm1::NumTelMouseActivate()
+{
+    SetDefaultSearchButton(m_ui.CercaNominativo);
+}
+
+void TForm1::SetDefaultSearchButton(QPushButton* button)
+{
+    m_defaultSearch = button;
+    for (QPushButton* search : {m_ui.CercaNominativo, m_ui.CercaNum, m_ui.CercaLoc})
+        search->setDefault(search == button);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        // Any button; the press then goes on to the field as usual.
+        if (watched == m_ui.cognome)
+            cognomeMouseActivate();
+        else if (watched == m_ui.nome || watched == m_ui.NumCiv)
+            nomeMouseActivate();
+        else if (watched == m_ui.citta || watched == m_ui.Localita)
+            cittaMouseActivate();
+        else if (watched == m_ui.Ind)
+            IndMouseActivate();
+        else if (watched == m_ui.PrefNumTel || watched == m_ui.NumTel)
+            NumTelMouseActivate();
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui.HostProxy
+               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        HostProxyClick();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    // A fetch under way ends first; the program cannot end in the middle of it.
+    if (IsRunning()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "engine/hosts.h"
+#include "engine/lookup_engine.h"
+#include "engine/window_port.h"
+#include "ui_UnitRubricon.h"
+
+#include <QMainWindow>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TForm2;
+class TForm3;
+
+// The main window: the three search panels, the links, the proxy editor and
+// the status bar. It is the engine's window: every engine operation reaches
+// the windows through it.
+class TForm1 : public QMainWindow, public rubricon::WindowPort {
+    Q_OBJECT
+
+public:
+    explicit TForm1(rubricon::Hosts hosts = rubricon::Hosts::FromEnvironment(), QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The two result windows are created after this one; the engine fills them through it.
+    void AttachResultWindows(TForm2* card, TForm3* list);
+
+    rubricon::LookupEngine& Engine() { return m_engine; }
+    QPushButton* DefaultSearchButton() const { return m_defaultSearch; }
+    QString StatusPanelText(int panel) const;
+
+    // What the engine needs of the windows.
+    std::string FieldText(rubricon::SearchField field) const override;
+    void SetStatusPanel(const std::string& text) override;
+    void SetCardText(rubricon::CardField field, const std::string& text) override;
+    void ShowCard() override;
+    void SetListText(const std::string& text) override;
+    void ShowList() override;
+    void ShowInformation(const std::string& text) override;
+    void OpenAddress(const std::string& address) override;
+    void RunBlocking(const std::function<void()>& exchange) override;
+
+    void CercaNominativoClick();
+    void CercaNumClick();
+    void CercaLocClick();
+    void btnUpdateClick();
+    void btnResetClick();
+    void GOURLClick();
+    void Image2Click();
+    void Label12Click();
+    void ConfProxyClick();
+    void HostProxyClick();
+    void PortaProxyChange();
+    void btnProxyClick();
+    void cognomeMouseActivate();
+    void nomeMouseActivate();
+    void cittaMouseActivate();
+    void IndMouseActivate();
+    void NumTelMouseActivate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void SetDefaultSearchButton(QPushButton* button);
+    void SetUpStatusBar();
+    void SetUpLooks();
+    void SetUpKeys();
+    QString ProductAddress() const;
+
+    Ui::TForm1 m_ui;
+    rubricon::LookupEngine m_engine;
+    TForm2* m_card = nullptr;
+    TForm3* m_list = nullptr;
+    QPushButton* m_defaultSearch = nullptr;
+    QLabel* m_statusPanels[4] = {};
+};

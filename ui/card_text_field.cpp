@@ -1,0 +1,13 @@
+#include "ui/card_text_field.h"
+
+namespace rubricon::ui {
+
+CardTextField::CardTextField(QWidget* parent) : QLineEdit(parent) {}
+
+void CardTextField::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    deselect();
+}
+
+} // namespace rubricon::ui

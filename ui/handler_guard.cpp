@@ -1,0 +1,20 @@
+#include "ui/handler_guard.h"
+
+#include "engine/errors.h"
+#include "ui/message_box.h"
+#include "ui/windows1252.h"
+
+#include <exception>
+
+namespace rubricon::ui {
+
+void RunHandler(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        MessageBox::ShowError(FromWindows1252(ErrorBoxText(error.what())));
+    }
+}
+
+} // namespace rubricon::ui

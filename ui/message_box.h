@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QMessageBox>
+#include <QString>
+
+namespace rubricon::ui {
+
+// A message box as the user would have seen it.
+struct ShownMessage {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+// The program's two modal message boxes. Tests record them instead of
+// showing them, so no modal loop waits for an answer.
+class MessageBox {
+public:
+    // The error box: the application's title, the error icon, one "OK".
+    static void ShowError(const QString& text);
+    // The information message: "Information", the information icon, one "OK".
+    static void ShowInformation(const QString& text);
+
+    // With a list, later boxes are appended to it and not shown; nullptr shows them again.
+    static void RecordInsteadOfShowing(QList<ShownMessage>* record);
+
+private:
+    static void Show(QMessageBox::Icon icon, const QString& caption, const QString& text);
+};
+
+} // namespace rubricon::ui

@@ -1,0 +1,23 @@
+#include "ui/window_placement.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace rubricon::ui {
+
+void ShowInFront(QWidget* window, bool& placedBefore)
+{
+    if (!placedBefore) {
+        const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+        placedBefore = true;
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace rubricon::ui
