@@ -20,6 +20,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOn
     SetColour(m_ui.nominativo, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
     SetColour(m_ui.CAP, QPalette::Text, Colour(SystemColour::GradientActiveCaption));
     UsePixelHeights(this);
+    FitTexts(this);
 
     connect(m_ui.lblMappa, &ClickableLabel::clicked, this, &TForm2::lblMappaClick);
     connect(m_ui.imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
@@ -74,3 +75,5 @@ void TForm2::RitornaClick()
 {
     hide();
 }
+
+#include "moc_UnitResults.cpp"

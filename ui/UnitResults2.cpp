@@ -20,6 +20,7 @@ TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOn
     SetColour(this, QPalette::Window, Colour(SystemColour::ButtonFace));
     SetColour(m_ui.Lista, QPalette::Text, Colour(SystemColour::ActiveCaption));
     UsePixelHeights(this);
+    FitTexts(this);
 
     connect(m_ui.Salva, &QPushButton::clicked, this, &TForm3::SalvaClick);
     connect(m_ui.Ritorna, &QPushButton::clicked, this, &TForm3::RitornaClick);
@@ -64,3 +65,5 @@ void TForm3::RitornaClick()
 {
     hide();
 }
+
+#include "moc_UnitResults2.cpp"

@@ -32,9 +32,9 @@ const QString kPortPlaceholder = QStringLiteral("Porta");
 TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_engine(*this, std::move(hosts))
 {
     m_ui.setupUi(this);
+    m_ui.GOURL->setText(ProductAddress());
     SetUpStatusBar();
     SetUpLooks();
-    m_ui.GOURL->setText(ProductAddress());
     SetDefaultSearchButton(m_ui.CercaNum);
 
     connect(m_ui.CercaNominativo, &QPushButton::clicked, this, &TForm1::CercaNominativoClick);
@@ -110,6 +110,7 @@ void TForm1::SetUpLooks()
         SetColour(field, QPalette::Text, Colour(SystemColour::Window));
     SetColour(m_ui.StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
+    FitTexts(m_ui.centralwidget);
 }
 
 void TForm1::SetUpKeys()
@@ -340,3 +341,5 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     QMainWindow::closeEvent(event);
 }
+
+#include "moc_UnitRubricon.cpp"

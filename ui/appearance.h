@@ -21,4 +21,9 @@ void SetColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 // follows the screen's resolution as it does for positions.
 void UsePixelHeights(QWidget* window);
 
+// The system's sans face is wider than the face the layouts were drawn
+// with: a label or button of area whose text would be cut off gets a
+// smaller font, pixel by pixel, so that every control keeps its place and size.
+void FitTexts(QWidget* area);
+
 } // namespace rubricon::ui

@@ -11,3 +11,5 @@ void CardTextField::focusInEvent(QFocusEvent* event)
 }
 
 } // namespace rubricon::ui
+
+#include "moc_card_text_field.cpp"

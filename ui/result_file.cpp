@@ -33,7 +33,9 @@ void SaveResultFile(const QString& path, const std::string& bytes)
     // Written beside the target and moved over it on commit, so a failure
     // never leaves the user's earlier file truncated or half-written.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: a buffered flush that fails part-way is not seen by
+    // commit(), which would then put a truncated file in place.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         throw Error("Cannot create file \"" + ToWindows1252(fullPath) + "\". " + ToWindows1252(ReasonText(file.errorString())));
     }

@@ -41,3 +41,5 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace rubricon::ui
+
+#include "moc_window_keys.cpp"

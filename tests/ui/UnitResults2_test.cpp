@@ -1,0 +1,187 @@
+#include "ui/UnitResults2.h"
+#include "ui/save_dialog.h"
+#include "window_test_support.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using rubricon::ui::SaveDialog;
+using namespace rubricon::test;
+
+// A fresh result list per test, in a current directory of its own.
+class UnitResults2Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_scope = std::make_unique<WindowTestScope>();
+        m_previousDirectory = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_scope->temp.path()));
+        m_list = std::make_unique<TForm3>();
+    }
+    void cleanup()
+    {
+        m_list.reset();
+        QDir::setCurrent(m_previousDirectory);
+        m_scope.reset();
+    }
+
+    void layout()
+    {
+        QCOMPARE(m_list->objectName(), QStringLiteral("Form3"));
+        QCOMPARE(m_list->windowTitle(), QStringLiteral("Risultati della ricerca"));
+        QCOMPARE(m_list->size(), QSize(666, 480));
+        QVERIFY(m_list->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(m_list->isHidden());
+        QCOMPARE(Child(m_list.get(), "Lista")->geometry(), QRect(8, 8, 649, 393));
+        QCOMPARE(Child(m_list.get(), "Salva")->geometry(), QRect(152, 408, 177, 65));
+        QCOMPARE(Child(m_list.get(), "Ritorna")->geometry(), QRect(336, 408, 177, 65));
+        QVERIFY(static_cast<QPushButton*>(Child(m_list.get(), "Ritorna"))->isDefault());
+        for (const char* name : {"Lista", "Salva", "Ritorna"})
+            QVERIFY2(!Child(m_list.get(), name)->accessibleName().isEmpty(), name);
+    }
+
+    void listIsReadOnlyPlainTextThatWraps()
+    {
+        auto* lista = Lista();
+        QVERIFY(lista->isReadOnly());
+        QCOMPARE(lista->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+        QCOMPARE(lista->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(lista->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        m_list->SetListText("<b>Rossi</b>\r\nVerdi");
+        QCOMPARE(lista->toPlainText(), QStringLiteral("<b>Rossi</b>\nVerdi"));
+    }
+
+    void tabOrderStartsOnRitorna()
+    {
+        QCOMPARE(Child(m_list.get(), "Ritorna")->nextInFocusChain(), Child(m_list.get(), "Salva"));
+        m_list->ShowList();
+        QVERIFY(QTest::qWaitForWindowActive(m_list.get()));
+        QCOMPARE(QApplication::focusWidget(), Child(m_list.get(), "Ritorna"));
+    }
+
+    void savesTheListByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("entries with CR LF, no final break") << QByteArray("Rossi Mario\r\nVerdi Anna\r\nBianchi Ugo");
+        QTest::newRow("final break kept") << QByteArray("Rossi Mario\r\n");
+        QTest::newRow("accented letters as single bytes") << QByteArray("Nicol\xF2 Cant\xF9 citt\xE0 \xE8");
+        QTest::newRow("empty list: empty file") << QByteArray();
+    }
+
+    void savesTheListByteForByte()
+    {
+        QFETCH(QByteArray, text);
+        m_list->SetListText(text.toStdString());
+        const QString path = m_scope->TempFile(QStringLiteral("lista.txt"));
+        SaveDialog::SetNextAnswer(path);
+        ClickSalva();
+        QVERIFY(m_scope->messages.isEmpty());
+        QCOMPARE(ReadWholeFile(path), text);
+    }
+
+    void dialogStartsInTheCurrentDirectoryWithTheLastName()
+    {
+        m_list->SetListText("A");
+        SaveDialog::SetNextAnswer(std::nullopt);
+        ClickSalva();
+        QCOMPARE(SaveDialog::LastAskedFolder(), QDir::currentPath());
+        QCOMPARE(SaveDialog::LastAskedName(), QString());
+
+        const QString typed = m_scope->TempFile(QStringLiteral("risultati"));
+        SaveDialog::SetNextAnswer(typed);
+        ClickSalva();
+        QCOMPARE(ReadWholeFile(typed + QStringLiteral(".txt")), QByteArray("A"));
+        QVERIFY(!QFile::exists(typed));
+
+        SaveDialog::SetNextAnswer(std::nullopt);
+        ClickSalva();
+        QCOMPARE(SaveDialog::LastAskedName(), typed + QStringLiteral(".txt"));
+        // A cancelled dialog leaves the remembered name as it was.
+        SaveDialog::SetNextAnswer(std::nullopt);
+        ClickSalva();
+        QCOMPARE(SaveDialog::LastAskedName(), typed + QStringLiteral(".txt"));
+    }
+
+    void cancelWritesNothing()
+    {
+        m_list->SetListText("A");
+        SaveDialog::SetNextAnswer(std::nullopt);
+        ClickSalva();
+        QVERIFY(QDir(m_scope->temp.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(m_scope->messages.isEmpty());
+    }
+
+    void replacesAnExistingFileWithoutAsking()
+    {
+        const QString path = m_scope->TempFile(QStringLiteral("lista.txt"));
+        WriteWholeFile(path, QByteArray(500, 'x'));
+        m_list->SetListText("nuova");
+        SaveDialog::SetNextAnswer(path);
+        ClickSalva();
+        QVERIFY(m_scope->messages.isEmpty());
+        QCOMPARE(ReadWholeFile(path), QByteArray("nuova"));
+    }
+
+    void aFileThatCannotBeCreatedEndsInTheErrorBox()
+    {
+        m_list->SetListText("A");
+        const QString path = m_scope->TempFile(QStringLiteral("manca/lista.txt"));
+        SaveDialog::SetNextAnswer(path);
+        ClickSalva();
+        QCOMPARE(m_scope->messages.size(), 1);
+        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("A"));
+    }
+
+    void enterPressesTheFocusedButtonOnly_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("pressed");
+        QTest::newRow("Ritorna") << QStringLiteral("Ritorna") << QStringLiteral("Ritorna");
+        QTest::newRow("Salva") << QStringLiteral("Salva") << QStringLiteral("Salva");
+        QTest::newRow("Lista does nothing") << QStringLiteral("Lista") << QString();
+    }
+
+    void enterPressesTheFocusedButtonOnly()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QString, pressed);
+        m_list->ShowList();
+        QSignalSpy salva(static_cast<QPushButton*>(Child(m_list.get(), "Salva")), &QPushButton::clicked);
+        QSignalSpy ritorna(static_cast<QPushButton*>(Child(m_list.get(), "Ritorna")), &QPushButton::clicked);
+        SaveDialog::SetNextAnswer(std::nullopt);
+        QTest::keyClick(Child(m_list.get(), qPrintable(focus)), Qt::Key_Return);
+        QCOMPARE(salva.count(), pressed == QStringLiteral("Salva") ? 1 : 0);
+        QCOMPARE(ritorna.count(), pressed == QStringLiteral("Ritorna") ? 1 : 0);
+        QCOMPARE(m_list->isHidden(), pressed == QStringLiteral("Ritorna"));
+        SaveDialog::SetNextAnswer(std::nullopt);
+        QTest::keyClick(Child(m_list.get(), qPrintable(focus)), Qt::Key_Escape);
+        QCOMPARE(salva.count() + ritorna.count(), pressed.isEmpty() ? 0 : 1);
+    }
+
+    void closingHides()
+    {
+        m_list->ShowList();
+        QVERIFY(m_list->close());
+        QVERIFY(m_list->isHidden());
+        QVERIFY(!m_list->testAttribute(Qt::WA_QuitOnClose));
+    }
+
+private:
+    QPlainTextEdit* Lista() { return static_cast<QPlainTextEdit*>(Child(m_list.get(), "Lista")); }
+    void ClickSalva() { QTest::mouseClick(Child(m_list.get(), "Salva"), Qt::LeftButton); }
+
+    std::unique_ptr<WindowTestScope> m_scope;
+    std::unique_ptr<TForm3> m_list;
+    QString m_previousDirectory;
+};
+
+QTEST_MAIN(UnitResults2Test)
+#include "UnitResults2_test.moc"

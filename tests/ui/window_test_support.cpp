@@ -1,0 +1,52 @@
+#include "window_test_support.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QTest>
+#include <QWidget>
+
+namespace rubricon::test {
+
+WindowTestScope::WindowTestScope() : m_previousTemp(qgetenv("TEMP"))
+{
+    ui::MessageBox::RecordInsteadOfShowing(&messages);
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+    qputenv("TEMP", QFile::encodeName(temp.path()));
+}
+
+WindowTestScope::~WindowTestScope()
+{
+    ui::MessageBox::RecordInsteadOfShowing(nullptr);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    qputenv("TEMP", m_previousTemp);
+}
+
+void WindowTestScope::open(const QUrl& address)
+{
+    openedAddresses.append(address);
+}
+
+QWidget* Child(QWidget* window, const char* name)
+{
+    auto* child = window->findChild<QWidget*>(QString::fromLatin1(name));
+    if (child == nullptr)
+        qFatal("no control named %s", name);
+    return child;
+}
+
+QByteArray ReadWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+} // namespace rubricon::test
