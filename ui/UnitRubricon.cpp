@@ -33,6 +33,7 @@ TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_
 {
     m_ui.setupUi(this);
     m_ui.GOURL->setText(ProductAddress());
+    m_ui.GOURL->setAccessibleName(ProductAddress());
     SetUpStatusBar();
     SetUpLooks();
     SetDefaultSearchButton(m_ui.CercaNum);

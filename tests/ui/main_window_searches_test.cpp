@@ -1,0 +1,160 @@
+#include "ui/UnitResults.h"
+#include "ui/UnitResults2.h"
+#include "ui/UnitRubricon.h"
+#include "scripted_http_server.h"
+#include "window_test_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using namespace rubricon::test;
+
+// The three windows against a scripted server on 127.0.0.1 standing in for
+// both services, driven with mouse and keys as a user would.
+class MainWindowSearchesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_scope = std::make_unique<WindowTestScope>();
+        m_server = std::make_unique<ScriptedHttpServer>();
+        m_form1 = std::make_unique<TForm1>(rubricon::Hosts {m_server->HostPort(), m_server->HostPort()});
+        m_form2 = std::make_unique<TForm2>();
+        m_form3 = std::make_unique<TForm3>();
+        m_form1->AttachResultWindows(m_form2.get(), m_form3.get());
+        m_form1->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+    }
+    void cleanup()
+    {
+        m_form1.reset();
+        m_form2.reset();
+        m_form3.reset();
+        m_server.reset();
+        m_scope.reset();
+    }
+
+    void searchByNameFillsTheResultList()
+    {
+        m_server->Add(Reply(200, "2.0.1.0"));
+        m_server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Nicol\xF2 - Via Cant\xF9 3"));
+        QTest::keyClicks(Field("cognome"), QStringLiteral("Rossi"));
+        QTest::keyClicks(Field("citta"), QStringLiteral("Milano"));
+        QTest::keyClick(Field("citta"), Qt::Key_Return);
+
+        QVERIFY(m_scope->messages.isEmpty());
+        QVERIFY(m_form3->isVisible());
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Rossi Mario - Via Roma 1\nRossi Nicolò - Via Cantù 3"));
+        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        const auto requests = m_server->Requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY(QByteArray::fromStdString(requests[0]).startsWith("GET /lastver.txt HTTP/1.1\r\n"));
+        QVERIFY(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=1&cognome=Rossi"));
+    }
+
+    void reverseLookupFillsTheCardAndItsMap()
+    {
+        m_server->Add(Reply(200, "2.0.1.0"));
+        m_server->Add(Reply(200,
+                            "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Pasticceria Aurora<!--Rank=3\r\n"
+                            "<div class=\"result-box-col\"><div><strong>Via delle Rose 12, 40121 Bologna (BO)</strong></div>\r\n"
+                            "<ul><li><a href=\"map.aspx?id=42&amp;z=15\" class=\"result-link-map\"\r\n"));
+        QTest::mouseClick(Field("PrefNumTel"), Qt::LeftButton);
+        QTest::keyClicks(Field("PrefNumTel"), QStringLiteral("051"));
+        QTest::keyClicks(Field("NumTel"), QStringLiteral("1234567"));
+        QTest::keyClick(Field("NumTel"), Qt::Key_Return);
+
+        QVERIFY(m_scope->messages.isEmpty());
+        QVERIFY(m_form2->isVisible());
+        QCOMPARE(CardText("nominativo"), QStringLiteral("PASTICCERIA AURORA"));
+        QCOMPARE(CardText("Indirizzo"), QStringLiteral("VIA DELLE ROSE 12"));
+        QCOMPARE(CardText("CAP"), QStringLiteral("40121"));
+        QCOMPARE(CardText("comune"), QStringLiteral("BOLOGNA (BO)"));
+        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+
+        QTest::mouseClick(Child(m_form2.get(), "lblMappa"), Qt::LeftButton);
+        const QUrl map(QStringLiteral("http://%1/it/italy/map.aspx?id=42&z=15").arg(QString::fromStdString(m_server->HostPort())));
+        QCOMPARE(m_scope->openedAddresses, QList<QUrl> {map});
+    }
+
+    void failedFetchReportsTheMissingReply()
+    {
+        // The update check's own fetch fails first and ends that search.
+        Field("cognome")->setText(QStringLiteral("Rossi"));
+        Field("citta")->setText(QStringLiteral("Milano"));
+        QTest::mouseClick(Child(m_form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), QStringList {QStringLiteral("File not found.")});
+
+        QTest::mouseClick(Child(m_form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), (QStringList {QStringLiteral("File not found."), QStringLiteral("I/O error 103.")}));
+        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
+        QCOMPARE(Field("cognome")->text(), QStringLiteral("Rossi"));
+    }
+
+    void updateCheckOnDemand_data()
+    {
+        QTest::addColumn<QByteArray>("published");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("opensDownloads");
+        QTest::newRow("same version") << QByteArray("2.0.1.0") << QStringLiteral("Non sono disponibili aggiornamenti.") << false;
+        QTest::newRow("another version") << QByteArray("2.0.1.1")
+                                         << QStringLiteral("E' disponibile per il download una nuova versione di Rubricon.\r\n"
+                                                           "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.")
+                                         << true;
+    }
+
+    void updateCheckOnDemand()
+    {
+        QFETCH(QByteArray, published);
+        QFETCH(QString, message);
+        QFETCH(bool, opensDownloads);
+        m_server->Add(Reply(200, published.toStdString()));
+        QTest::mouseClick(Child(m_form1.get(), "btnUpdate"), Qt::LeftButton);
+        QCOMPARE(m_scope->messages.size(), 1);
+        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Information"));
+        QCOMPARE(m_scope->messages[0].icon, QMessageBox::Information);
+        QCOMPARE(m_scope->messages[0].text, message);
+        const QUrl downloads(QStringLiteral("http://%1/downloads.php").arg(QString::fromStdString(m_server->HostPort())));
+        QCOMPARE(m_scope->openedAddresses, opensDownloads ? QList<QUrl> {downloads} : QList<QUrl> {});
+        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
+    }
+
+    void searchesGoThroughTheStoredProxy()
+    {
+        // The scripted server plays the proxy: it sees the request in absolute form.
+        QTest::mouseClick(Child(m_form1.get(), "ConfProxy"), Qt::LeftButton);
+        Field("HostProxy")->setText(QStringLiteral("127.0.0.1"));
+        Field("PortaProxy")->setText(QString::number(m_server->Port()));
+        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
+        m_server->Add(Reply(200, "2.0.1.0"));
+        QTest::mouseClick(Child(m_form1.get(), "btnUpdate"), Qt::LeftButton);
+        const auto requests = m_server->Requests();
+        QCOMPARE(requests.size(), std::size_t(1));
+        const QByteArray expected = "GET http://" + QByteArray::fromStdString(m_server->HostPort()) + "/lastver.txt HTTP/1.1\r\n";
+        QVERIFY2(QByteArray::fromStdString(requests[0]).startsWith(expected), requests[0].c_str());
+    }
+
+private:
+    QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_form1.get(), name)); }
+    QString CardText(const char* name) { return static_cast<QLineEdit*>(Child(m_form2.get(), name))->text(); }
+    QPlainTextEdit* Lista() { return static_cast<QPlainTextEdit*>(Child(m_form3.get(), "Lista")); }
+    QStringList MessageTexts() const
+    {
+        QStringList texts;
+        for (const auto& message : m_scope->messages)
+            texts << message.text;
+        return texts;
+    }
+
+    std::unique_ptr<WindowTestScope> m_scope;
+    std::unique_ptr<ScriptedHttpServer> m_server;
+    std::unique_ptr<TForm1> m_form1;
+    std::unique_ptr<TForm2> m_form2;
+    std::unique_ptr<TForm3> m_form3;
+};
+
+QTEST_MAIN(MainWindowSearchesTest)
+#include "main_window_searches_test.moc"
