@@ -26,6 +26,8 @@ private slots:
         m_form3 = std::make_unique<TForm3>();
         m_form1->AttachResultWindows(m_form2.get(), m_form3.get());
         m_form1->show();
+        // Without a window manager (a bare X server) nobody else activates it.
+        m_form1->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
     }
     void cleanup()
