@@ -73,7 +73,7 @@ void TForm2::imgMapClick()
 
 void TForm2::RitornaClick()
 {
-    hide();
+    RunHandler([this] { hide(); });
 }
 
 #include "moc_UnitResults.cpp"

@@ -63,7 +63,7 @@ void TForm3::SalvaClick()
 
 void TForm3::RitornaClick()
 {
-    hide();
+    RunHandler([this] { hide(); });
 }
 
 #include "moc_UnitResults2.cpp"

@@ -220,18 +220,24 @@ void TForm1::btnUpdateClick()
 
 void TForm1::btnResetClick()
 {
-    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.PrefNumTel, m_ui.NumTel})
-        field->setText(QString());
+    RunHandler([this] {
+        for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.PrefNumTel, m_ui.NumTel})
+            field->setText(QString());
+    });
 }
 
 void TForm1::GOURLClick()
 {
-    OpenWebAddress(QStringLiteral("http://") + ProductAddress());
+    RunHandler([this] {
+        OpenWebAddress(QStringLiteral("http://") + ProductAddress());
+    });
 }
 
 void TForm1::Image2Click()
 {
-    OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
+    RunHandler([this] {
+        OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
+    });
 }
 
 void TForm1::Label12Click()
@@ -241,24 +247,30 @@ void TForm1::Label12Click()
 
 void TForm1::ConfProxyClick()
 {
-    m_ui.Label8->hide();
-    m_ui.Label9->hide();
-    m_ui.ConfProxy->hide();
-    m_ui.HostProxy->show();
-    m_ui.PortaProxy->show();
-    m_ui.btnProxy->show();
+    RunHandler([this] {
+        m_ui.Label8->hide();
+        m_ui.Label9->hide();
+        m_ui.ConfProxy->hide();
+        m_ui.HostProxy->show();
+        m_ui.PortaProxy->show();
+        m_ui.btnProxy->show();
+    });
 }
 
 void TForm1::HostProxyClick()
 {
-    if (m_ui.HostProxy->text() == kHostPlaceholder)
-        m_ui.HostProxy->setText(QString());
+    RunHandler([this] {
+        if (m_ui.HostProxy->text() == kHostPlaceholder)
+            m_ui.HostProxy->setText(QString());
+    });
 }
 
 void TForm1::PortaProxyChange()
 {
-    if (m_ui.PortaProxy->text() == kPortPlaceholder)
-        m_ui.PortaProxy->setText(QString());
+    RunHandler([this] {
+        if (m_ui.PortaProxy->text() == kPortPlaceholder)
+            m_ui.PortaProxy->setText(QString());
+    });
 }
 
 void TForm1::btnProxyClick()
@@ -307,9 +319,11 @@ void TForm1::NumTelMouseActivate()
 
 void TForm1::SetDefaultSearchButton(QPushButton* button)
 {
-    m_defaultSearch = button;
-    for (QPushButton* search : {m_ui.CercaNominativo, m_ui.CercaNum, m_ui.CercaLoc})
-        search->setDefault(search == button);
+    RunHandler([this, button] {
+        m_defaultSearch = button;
+        for (QPushButton* search : {m_ui.CercaNominativo, m_ui.CercaNum, m_ui.CercaLoc})
+            search->setDefault(search == button);
+    });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

@@ -58,7 +58,9 @@ private slots:
             QCOMPARE(button->text(), text);
             QVERIFY(button->isDefault());
         }
-        QVERIFY2(!control->accessibleName().isEmpty() || qobject_cast<QLabel*>(control) != nullptr, "no accessible name");
+        // Fields, the button and the clickable label and picture are named for screen readers.
+        if (control->metaObject() != &QLabel::staticMetaObject)
+            QVERIFY2(!control->accessibleName().isEmpty(), "no accessible name");
     }
 
     void window()
