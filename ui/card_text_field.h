@@ -17,5 +17,3 @@ protected:
 };
 
 } // namespace rubricon::ui
-
-using rubricon::ui::CardTextField;

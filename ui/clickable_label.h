@@ -23,5 +23,3 @@ private:
 };
 
 } // namespace rubricon::ui
-
-using rubricon::ui::ClickableLabel;

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 using namespace rubricon::test;
+using rubricon::ui::ClickableLabel;
 
 // The three windows as the program creates them, both services pointing at a
 // scripted server on 127.0.0.1 that has no replies unless a test adds some.
