@@ -2,7 +2,7 @@
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
 #include "fake_window.h"
-#include "temp_folder.h"
+#include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 
 using test::FakeWindow;
 using test::FileExists;
-using test::TempFolder;
+using test::ScopedTempFolder;
 using test::WriteWholeFile;
 
 const std::string kNoResult = "La ricerca non ha prodotto alcun risultato";
@@ -22,7 +22,7 @@ const std::string kOutOfService = "Il servizio non \xE8 al momento disponibile. 
 // The reader never fetches; each test writes the reply file itself.
 class DirectoryReplyReaderTest : public ::testing::Test {
 protected:
-    TempFolder temp;
+    ScopedTempFolder temp;
     FakeWindow window;
     LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
 };

@@ -3,7 +3,7 @@
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
 #include "fake_window.h"
-#include "temp_folder.h"
+#include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ namespace {
 using test::FakeWindow;
 using test::FileExists;
 using test::ReadWholeFile;
-using test::TempFolder;
+using test::ScopedTempFolder;
 using test::WriteWholeFile;
 
 const std::string kNameMarker = "<div class=\"result-item\"><div class=\"result-head\"><h3>1. ";
@@ -61,7 +61,7 @@ protected:
         EXPECT_EQ(window.card[CardField::link], link);
     }
 
-    TempFolder temp;
+    ScopedTempFolder temp;
     FakeWindow window;
     LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
 };

@@ -2,27 +2,21 @@
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
-#include "fake_window.h"
-#include "scripted_http_server.h"
-#include "temp_folder.h"
+#include "fetch_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <vector>
 
 namespace rubricon {
 namespace {
 
-using test::FakeWindow;
 using test::FileExists;
 using test::ReadWholeFile;
 using test::Reply;
-using test::ScriptedHttpServer;
-using test::TempFolder;
 using test::WriteWholeFile;
 
 using Fields = std::map<SearchField, std::string>;
@@ -40,7 +34,7 @@ std::string RequestLine(const std::string& request)
 }
 
 // Both services are the scripted server; each test scripts the replies it expects.
-class SearchesTest : public ::testing::Test {
+class SearchesTest : public test::FetchFixture {
 protected:
     void Run(Search search)
     {
@@ -60,11 +54,6 @@ protected:
     }
 
     bool TempFolderIsEmpty() const { return std::filesystem::is_empty(temp.Path()); }
-
-    TempFolder temp;
-    ScriptedHttpServer server;
-    FakeWindow window;
-    LookupEngine engine {window, Hosts {server.HostPort(), server.HostPort()}};
 };
 
 TEST_F(SearchesTest, FirstSearchChecksLatestVersionFirstThenFillsCard)

@@ -1,6 +1,6 @@
 #include "engine/text_rules.h"
 #include "scripted_http_server.h"
-#include "temp_folder.h"
+#include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ using test::ReadWholeFile;
 using test::Reply;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
-using test::TempFolder;
+using test::ScopedTempFolder;
 
 struct Outcome {
     int status = -1;
@@ -187,7 +187,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TempFolder temp;
+        const ScopedTempFolder temp;
         ScriptedHttpServer server;
         for (const auto& reply : c.replies)
             server.Add(reply);
@@ -216,7 +216,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
 
 TEST(RubriconLookup, HelpInItalianOnStdout)
 {
-    const TempFolder temp;
+    const ScopedTempFolder temp;
     const Outcome outcome = RunProgram({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"));
