@@ -9,9 +9,31 @@ namespace rubricon::lookup {
 
 namespace {
 
+// Values come from outside services: control characters, which a terminal
+// would obey, are shown as "?". Tabs stay, and line ends where a text may have them.
+std::string ForTerminal(std::string text, bool keepLineEnds)
+{
+    for (char& c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool lineEnd = byte == '\n' && keepLineEnds;
+        // The five bytes that Windows-1252 leaves unassigned become C1 controls.
+        const bool c1 = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+        if ((byte < 0x20 && byte != '\t' && !lineEnd) || byte == 0x7F || c1)
+            c = '?';
+    }
+    return Cp1252ToUtf8(text);
+}
+
 std::string Line(const char* label, const std::string& value)
 {
-    return label + Cp1252ToUtf8(value) + "\n";
+    return label + ForTerminal(value, false) + "\n";
+}
+
+std::string UnicodeEscape(unsigned char code)
+{
+    char escaped[8];
+    std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
+    return escaped;
 }
 
 std::string Member(const char* name, const std::string& value)
@@ -30,7 +52,7 @@ std::string ContactText(const Contact& contact)
 
 std::string ListText(const std::string& list)
 {
-    std::string text = Cp1252ToUtf8(ReplaceAll(list, "\r\n", "\n"));
+    std::string text = ForTerminal(ReplaceAll(list, "\r\n", "\n"), true);
     if (!text.empty() && !text.ends_with('\n'))
         text += '\n';
     return text;
@@ -87,7 +109,15 @@ std::string MessageLine(const std::string& message)
 std::string JsonString(const std::string& utf8)
 {
     std::string json = "\"";
-    for (const char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const auto byte = static_cast<unsigned char>(c);
+        // DEL and the C1 controls (U+0080 to U+009F) are escaped too, so that no terminal obeys them.
+        if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
+            static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+            json += UnicodeEscape(static_cast<unsigned char>(utf8[++i]));
+            continue;
+        }
         switch (c) {
         case '"': json += "\\\""; break;
         case '\\': json += "\\\\"; break;
@@ -95,10 +125,8 @@ std::string JsonString(const std::string& utf8)
         case '\r': json += "\\r"; break;
         case '\t': json += "\\t"; break;
         default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-                json += escaped;
+            if (byte < 0x20 || byte == 0x7F) {
+                json += UnicodeEscape(byte);
             } else {
                 json += c;
             }

@@ -49,11 +49,27 @@ TEST(ListOutput, LinesInTextAndJson)
     }
 }
 
+// Names and records come from outside services; a terminal must not obey them.
+TEST(TerminalOutput, ControlCharactersShowAsQuestionMarks)
+{
+    Contact contact;
+    contact.nominativo = "Rossi\x1B]0;titolo\x07";
+    contact.numero = "02\n1234567";
+    contact.comune = "Roma\x7F\x9D";
+    contact.cap = "001\t84";
+    EXPECT_EQ(ContactText(contact), "Nominativo: Rossi?]0;titolo?\nNumero di telefono: 02?1234567\nComune: Roma??\n"
+                                    "CAP: 001\t84\nIndirizzo: \nMappa: \n");
+    EXPECT_EQ(ListText("A\x1B[2J\r\nB\rC\x81"), "A?[2J\nB?C?\n");
+    EXPECT_EQ(ListJson("A\x1B[2J\x9D"), "{\"risultati\": [\"A\\u001b[2J\\u009d\"]}\n");
+}
+
 TEST(JsonString, EscapesWhatJsonRequires)
 {
     EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
     EXPECT_EQ(JsonString(std::string("\x01\x1F\r\n\0", 5)), "\"\\u0001\\u001f\\r\\n\\u0000\"");
-    EXPECT_EQ(JsonString("\x7F/\xC3\xA8"), "\"\x7F/\xC3\xA8\"");
+    EXPECT_EQ(JsonString("/\xC3\xA8\xE2\x82\xAC"), "\"/\xC3\xA8\xE2\x82\xAC\"");
+    // DEL and C1 controls too, which some terminals obey.
+    EXPECT_EQ(JsonString("\x7F\xC2\x9D\xC2\xA0"), "\"\\u007f\\u009d\xC2\xA0\"");
 }
 
 TEST(ErrorOutput, MessageLineAndJson)
