@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace rubricon::http {
 namespace {
 
@@ -63,6 +65,23 @@ TEST(CookieJar, ReplacesDeletesAndOrdersCookies)
 
     jar.Store("deep=gone; Path=/a; Max-Age=-1", site);
     EXPECT_EQ(jar.HeaderFor(site), "first=new; second=3");
+}
+
+TEST(CookieJar, BoundsWhatAServerCanMakeItHold)
+{
+    CookieJar jar;
+    const Url site = At("http://h/");
+    jar.Store("big=" + std::string(CookieJar::kMaxCookieSize, 'x'), site);
+    EXPECT_EQ(jar.HeaderFor(site), "");
+
+    for (std::size_t i = 0; i < CookieJar::kMaxCookies + 50; ++i)
+        jar.Store("c" + std::to_string(i) + "=1", site);
+    const std::string header = jar.HeaderFor(site);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(header.begin(), header.end(), '=')), CookieJar::kMaxCookies);
+    EXPECT_TRUE(header.starts_with("c0=1; c1=1"));
+    // A cookie already held is still replaced when the store is full.
+    jar.Store("c0=2", site);
+    EXPECT_TRUE(jar.HeaderFor(site).starts_with("c0=2; c1=1"));
 }
 
 } // namespace
