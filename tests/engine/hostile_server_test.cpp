@@ -21,6 +21,14 @@ ScriptedReply Repeated(const std::string& head, const std::string& unit, std::si
     return {{{head}, {unit, 0ms, times}, {tail}}};
 }
 
+// AddressSanitizer keeps freed memory aside to catch late uses, so under it
+// the peak says nothing about what the fetch holds.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kPeakMemoryMeaningful = false;
+#else
+constexpr bool kPeakMemoryMeaningful = true;
+#endif
+
 long PeakMemoryKilobytes()
 {
     rusage usage {};
@@ -44,7 +52,8 @@ protected:
         const long before = PeakMemoryKilobytes();
         EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
         EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old content");
-        EXPECT_LT(PeakMemoryKilobytes() - before, 64 * 1024) << "the fetch held too much memory";
+        if (kPeakMemoryMeaningful)
+            EXPECT_LT(PeakMemoryKilobytes() - before, 64 * 1024) << "the fetch held too much memory";
     }
 };
 
