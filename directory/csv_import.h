@@ -1,0 +1,34 @@
+#pragma once
+
+#include "directory/directory_store.h"
+#include "engine/errors.h"
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace rubricon::directory {
+
+// The header line an import file must start with, in this column order.
+inline constexpr const char* kCsvHeader =
+    "cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa";
+
+// Every problem of an import file, one "riga N: ..." line each.
+class ImportError : public Error {
+public:
+    using Error::Error;
+};
+
+struct ImportSummary {
+    std::size_t added = 0;
+    std::size_t replaced = 0;
+};
+
+// Reads a whole UTF-8 CSV file; throws ImportError listing the bad lines.
+std::vector<Entry> ReadCsv(std::istream& input);
+
+// Stores all entries in one transaction, or none of them.
+ImportSummary StoreEntries(const std::vector<Entry>& entries, DirectoryStore& store);
+
+} // namespace rubricon::directory
