@@ -50,31 +50,16 @@ std::string JoinWords(const std::vector<std::string>& words)
     return joined;
 }
 
-// A place is found by the whole name and by each of its names in another
-// language ("Bolzano/Bozen").
-std::vector<std::string> PlaceKeys(const std::string& name)
-{
-    std::vector<std::string> keys {PlaceKey(name)};
-    if (name.find('/') != std::string::npos) {
-        std::size_t start = 0;
-        while (start <= name.size()) {
-            const std::size_t slash = std::min(name.find('/', start), name.size());
-            keys.push_back(PlaceKey(std::string_view(name).substr(start, slash - start)));
-            start = slash + 1;
-        }
-    }
-    return keys;
-}
-
+// A place is found by the words of its name, each with a letter saying
+// what it is: t for the town, p for the province code, r for the region.
 std::string PlaceTokens(const Entry& entry)
 {
-    std::string tokens;
-    for (const std::string& key : PlaceKeys(entry.town)) {
-        tokens += " t" + key;
+    std::string tokens = "p" + PlaceKey(entry.province);
+    for (const std::string& word : IndexWords(entry.town)) {
+        tokens += " t" + word;
     }
-    tokens += " p" + PlaceKey(entry.province);
-    for (const std::string& key : PlaceKeys(entry.region)) {
-        tokens += " r" + key;
+    for (const std::string& word : IndexWords(entry.region)) {
+        tokens += " r" + word;
     }
     return tokens;
 }
@@ -87,9 +72,19 @@ void AddPrefixTerms(std::string& match, const char* column, const std::vector<st
     }
 }
 
-std::string PlaceTerm(const std::string& placeKey)
+// Every typed word is a whole word of the town's name, or of the region's,
+// or the text is the province code: "Reggio Emilia" finds Reggio nell'Emilia.
+std::string PlaceTerm(const std::vector<std::string>& placeWords)
 {
-    return " AND place : (\"t" + placeKey + "\" OR \"p" + placeKey + "\" OR \"r" + placeKey + "\")";
+    std::string town;
+    std::string region;
+    std::string province = "p";
+    for (const std::string& word : placeWords) {
+        town += (town.empty() ? "\"t" : " AND \"t") + word + "\"";
+        region += (region.empty() ? "\"r" : " AND \"r") + word + "\"";
+        province += word;
+    }
+    return " AND place : ((" + town + ") OR (" + region + ") OR \"" + province + "\")";
 }
 
 std::int64_t LeadingNumber(std::string_view text)
@@ -180,26 +175,26 @@ void DirectoryStore::DeleteById(std::int64_t id)
 SearchResult DirectoryStore::FindByName(const NameQuery& query, std::size_t limit)
 {
     const std::vector<std::string> surname = QueryWords(query.surname);
-    const std::string placeKey = PlaceKey(query.place);
-    if (surname.empty() || placeKey.empty()) {
+    const std::vector<std::string> place = QueryWords(query.place);
+    if (surname.empty() || place.empty()) {
         return {};
     }
     std::string match;
     AddPrefixTerms(match, "surname", surname);
     AddPrefixTerms(match, "given_name", QueryWords(query.givenName));
-    return Find(match + PlaceTerm(placeKey), 0, limit);
+    return Find(match + PlaceTerm(place), 0, limit);
 }
 
 SearchResult DirectoryStore::FindByAddress(const AddressQuery& query, std::size_t limit)
 {
     const std::vector<std::string> street = QueryWords(query.street);
-    const std::string placeKey = PlaceKey(query.place);
-    if (street.empty() || placeKey.empty() || query.houseNumber < 0) {
+    const std::vector<std::string> place = QueryWords(query.place);
+    if (street.empty() || place.empty() || query.houseNumber < 0) {
         return {};
     }
     std::string match;
     AddPrefixTerms(match, "street", street);
-    return Find(match + PlaceTerm(placeKey), query.houseNumber, limit);
+    return Find(match + PlaceTerm(place), query.houseNumber, limit);
 }
 
 SearchResult DirectoryStore::Find(const std::string& match, std::int64_t houseNumber, std::size_t limit)
