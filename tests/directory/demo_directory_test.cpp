@@ -15,18 +15,6 @@ using rubricon::test::ScopedTempFolder;
 
 constexpr std::size_t kSample = 4000;
 
-std::vector<std::string> Rows(DirectoryStore& store)
-{
-    Statement rows(store.Db(), "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
-                               "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
-                               "number || '|' || reverse_consent FROM entries ORDER BY id");
-    std::vector<std::string> all;
-    while (rows.Step()) {
-        all.push_back(rows.Text(0));
-    }
-    return all;
-}
-
 // Two demo directories made in separate files, read back.
 class DemoDirectoryTest : public ::testing::Test {
 protected:
@@ -35,7 +23,7 @@ protected:
         for (const char* name : {"one.sqlite", "two.sqlite"}) {
             DirectoryStore store(folder.File(name), SqliteDb::Mode::create);
             GenerateDemo(store, kSample);
-            rows.push_back(Rows(store));
+            rows.push_back(EntryRows(store));
         }
     }
 

@@ -29,6 +29,18 @@ std::vector<Entry> FixtureEntries()
     };
 }
 
+std::vector<std::string> EntryRows(DirectoryStore& store)
+{
+    Statement rows(store.Db(), "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
+                               "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
+                               "number || '|' || reverse_consent FROM entries ORDER BY id");
+    std::vector<std::string> all;
+    while (rows.Step()) {
+        all.push_back(rows.Text(0));
+    }
+    return all;
+}
+
 FixtureDatabase::FixtureDatabase() : m_path(m_folder.File("directory.sqlite"))
 {
     DirectoryStore store(m_path, SqliteDb::Mode::create);

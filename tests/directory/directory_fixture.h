@@ -19,6 +19,9 @@ namespace rubricon::directory::test {
 // whose name holds an apostrophe (Reggio nell'Emilia).
 std::vector<Entry> FixtureEntries();
 
+// Every stored entry as one text, in storage order.
+std::vector<std::string> EntryRows(DirectoryStore& store);
+
 // A database file of the test's own holding FixtureEntries().
 class FixtureDatabase {
 public:
