@@ -2,7 +2,9 @@
 
 #include "directory/search_words.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 namespace rubricon::directory {
 
@@ -33,13 +35,24 @@ CREATE VIRTUAL TABLE entry_words USING fts5(
 PRAGMA user_version = 1;
 )sql";
 
-constexpr const char* kFind = R"sql(
+constexpr const char* kFindStart = R"sql(
 SELECT e.surname, e.given_name, e.street, e.house_number, e.cap, e.town, e.province, e.region,
        e.prefix, e.number, e.reverse_consent
 FROM entry_words JOIN entries e ON e.id = entry_words.rowid
-WHERE entry_words MATCH ?1 AND (?2 = 0 OR e.house_value = ?2)
-ORDER BY e.sort_key, e.id
-LIMIT ?3)sql";
+WHERE entry_words MATCH ?1 AND (?2 = 0 OR e.house_value = ?2))sql";
+// One per street-kind word, numbered from ?4 on: a LIKE pattern made of the word.
+constexpr const char* kStreetWordFilter = " AND (' ' || entry_words.street) LIKE ?";
+constexpr const char* kFindEnd = " ORDER BY e.sort_key, e.id LIMIT ?3";
+
+// Words that begin most street names: as index terms they would make every
+// address search read most of the index, so they filter the matches instead.
+bool IsStreetKind(const std::string& word)
+{
+    static const char* const kinds[] = {"via",    "viale", "vicolo", "piazza", "piazzale", "piazzetta",
+                                        "strada", "corso", "largo",  "borgo",  "contrada", "localita",
+                                        "frazione", "salita", "rotonda", "incrocio", "lungomare", "traversa"};
+    return std::find(std::begin(kinds), std::end(kinds), word) != std::end(kinds);
+}
 
 std::string JoinWords(const std::vector<std::string>& words)
 {
@@ -84,7 +97,7 @@ std::string PlaceTerm(const std::vector<std::string>& placeWords)
         region += (region.empty() ? "\"r" : " AND \"r") + word + "\"";
         province += word;
     }
-    return " AND place : ((" + town + ") OR (" + region + ") OR \"" + province + "\")";
+    return "place : ((" + town + ") OR (" + region + ") OR \"" + province + "\")";
 }
 
 std::int64_t LeadingNumber(std::string_view text)
@@ -182,7 +195,7 @@ SearchResult DirectoryStore::FindByName(const NameQuery& query, std::size_t limi
     std::string match;
     AddPrefixTerms(match, "surname", surname);
     AddPrefixTerms(match, "given_name", QueryWords(query.givenName));
-    return Find(match + PlaceTerm(place), 0, limit);
+    return Find(match + " AND " + PlaceTerm(place), 0, limit, {});
 }
 
 SearchResult DirectoryStore::FindByAddress(const AddressQuery& query, std::size_t limit)
@@ -192,15 +205,28 @@ SearchResult DirectoryStore::FindByAddress(const AddressQuery& query, std::size_
     if (street.empty() || place.empty() || query.houseNumber < 0) {
         return {};
     }
+    std::vector<std::string> indexed;
+    std::vector<std::string> kinds;
+    for (const std::string& word : street) {
+        (IsStreetKind(word) ? kinds : indexed).push_back(word);
+    }
     std::string match;
-    AddPrefixTerms(match, "street", street);
-    return Find(match + PlaceTerm(place), query.houseNumber, limit);
+    AddPrefixTerms(match, "street", indexed);
+    return Find((match.empty() ? "" : match + " AND ") + PlaceTerm(place), query.houseNumber, limit, kinds);
 }
 
-SearchResult DirectoryStore::Find(const std::string& match, std::int64_t houseNumber, std::size_t limit)
+SearchResult DirectoryStore::Find(const std::string& match, std::int64_t houseNumber, std::size_t limit,
+                                  const std::vector<std::string>& streetKinds)
 {
-    Statement find(m_db, kFind);
+    std::string sql = kFindStart;
+    for (std::size_t i = 0; i < streetKinds.size(); ++i) {
+        sql += kStreetWordFilter + std::to_string(i + 4);
+    }
+    Statement find(m_db, sql + kFindEnd);
     find.Bind(1, match).Bind(2, houseNumber).Bind(3, static_cast<std::int64_t>(limit) + 1);
+    for (std::size_t i = 0; i < streetKinds.size(); ++i) {
+        find.Bind(static_cast<int>(i) + 4, "% " + streetKinds[i] + "%");
+    }
     SearchResult result;
     while (find.Step()) {
         if (result.entries.size() == limit) {

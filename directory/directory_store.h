@@ -73,7 +73,8 @@ public:
 private:
     struct WriteStatements;
 
-    SearchResult Find(const std::string& match, std::int64_t houseNumber, std::size_t limit);
+    SearchResult Find(const std::string& match, std::int64_t houseNumber, std::size_t limit,
+                      const std::vector<std::string>& streetKinds);
     void DeleteById(std::int64_t id);
     WriteStatements& Writes();
 

@@ -85,6 +85,9 @@ TEST_F(DirectoryStoreTest, AddressSearchMatchesStreetAndHouseNumberInAPlace)
         {"number with a letter", {"Milano", "Garibaldi", 3}, {"02 9988776"}},
         {"same street in another town", {"Milano", "Via Roma", 12}, {}},
         {"negative number", {"Roma", "Via Roma", -12}, {}},
+        {"street kind alone", {"Bozen", "Piazza", 2}, {"0471 112233"}},
+        {"street kind must match too", {"Roma", "Piazza Roma", 12}, {}},
+        {"street kind as a prefix", {"Roma", "Vi Roma", 12}, {"06 1234567"}},
         {"no street words", {"Roma", "", 12}, {}},
     };
     for (const Case& c : cases) {
