@@ -210,9 +210,13 @@ SearchResult DirectoryStore::FindByAddress(const AddressQuery& query, std::size_
     for (const std::string& word : street) {
         (IsStreetKind(word) ? kinds : indexed).push_back(word);
     }
+    // A street given only by its kind ("Piazza") is still best found through the index.
+    if (indexed.empty()) {
+        indexed.swap(kinds);
+    }
     std::string match;
     AddPrefixTerms(match, "street", indexed);
-    return Find((match.empty() ? "" : match + " AND ") + PlaceTerm(place), query.houseNumber, limit, kinds);
+    return Find(match + " AND " + PlaceTerm(place), query.houseNumber, limit, kinds);
 }
 
 SearchResult DirectoryStore::Find(const std::string& match, std::int64_t houseNumber, std::size_t limit,
