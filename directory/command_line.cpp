@@ -229,6 +229,8 @@ int Demo(const Arguments& arguments, std::ostream& out)
     // Built under another name and renamed at the end, so an interrupted run leaves no half database.
     const std::string partial = path + ".partial";
     fs::remove(partial);
+    // A journal left by an interrupted run must not be replayed into the new file.
+    fs::remove(partial + "-journal");
     {
         DirectoryStore store(partial, SqliteDb::Mode::create);
         GenerateDemo(store, kDemoEntries);

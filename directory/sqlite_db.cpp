@@ -44,8 +44,8 @@ void SqliteDb::Fail(const std::string& what) const
 
 Statement::Statement(SqliteDb& db, std::string_view sql) : m_db(db)
 {
-    if (sqlite3_prepare_v3(db.Handle(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                           &m_statement, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
+        SQLITE_OK) {
         db.Fail("errore del database");
     }
 }
