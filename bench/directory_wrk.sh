@@ -5,10 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if ! command -v wrk >/dev/null; then
+missing=()
+command -v wrk >/dev/null || missing+=(wrk)
+command -v curl >/dev/null || missing+=(curl)
+if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get install -y --no-install-recommends wrk
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 [ -x build/apps/rubricon-directory ] || scripts/build.sh >/dev/null
 
@@ -57,7 +60,7 @@ mean=$((total / count))
 stop
 
 start --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
-echo "entries: $(sqlite3 "$db" 'SELECT count(*) FROM entries' 2>/dev/null || echo '?'), mean reply: $mean bytes," \
+echo "mean reply: $mean bytes," \
      "$connections connections, 2 wrk threads, ${duration}s each"
 echo "== searches (bench/directory_searches.lua)"
 wrk -t2 -c"$connections" -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
