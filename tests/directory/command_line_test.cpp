@@ -1,6 +1,7 @@
 #include "directory/command_line.h"
 
 #include "directory/csv_import.h"
+#include "directory/demo_directory.h"
 #include "directory_fixture.h"
 
 #include <boost/asio/io_context.hpp>
@@ -149,6 +150,18 @@ TEST(CommandLineTest, RemoveDeletesTheEntry)
     DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
     EXPECT_FALSE(store.FindConsentingByPhone("061234567"));
     EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 0u);
+}
+
+TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("demo/directory.sqlite");
+    const Outcome outcome = RunDirectory({"demo", "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(FileExists(db + ".partial"));
+    DirectoryStore store(db, SqliteDb::Mode::existing);
+    EXPECT_EQ(store.Count(), static_cast<std::int64_t>(kDemoEntries));
+    EXPECT_FALSE(store.FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
 }
 
 // Restores an environment variable at the end of the scope.
