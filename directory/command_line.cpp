@@ -189,11 +189,20 @@ int Import(const Arguments& arguments, std::ostream& out)
         throw Error("impossibile leggere il file " + csvPath);
     }
     const std::string path = Option(arguments, "--db", DefaultDatabasePath());
-    // Checked before the database is touched, so a bad file creates nothing.
-    const std::vector<Entry> entries = ReadCsv(input);
+    const bool created = !fs::exists(path);
     MakeParentFolder(path);
-    DirectoryStore store(path, SqliteDb::Mode::create);
-    const ImportSummary summary = StoreEntries(entries, store);
+    ImportSummary summary;
+    try {
+        DirectoryStore store(path, SqliteDb::Mode::create);
+        summary = ImportCsv(input, store);
+    } catch (...) {
+        // A failed import into a new file leaves no empty database behind.
+        if (created) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+        throw;
+    }
     out << "Importate " << summary.added << " voci nuove e " << summary.replaced << " sostituite in " << path
         << ".\n";
     return kDone;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <map>
 #include <optional>
 
 namespace rubricon::directory {
@@ -144,9 +143,8 @@ Entry MakeEntry(const std::vector<std::string>& fields)
 
 } // namespace
 
-std::vector<Entry> ReadCsv(std::istream& input)
+ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
 {
-    std::vector<Entry> entries;
     std::vector<std::string> problems;
     std::size_t problemCount = 0;
     auto report = [&](std::size_t line, const std::string& problem) {
@@ -154,7 +152,13 @@ std::vector<Entry> ReadCsv(std::istream& input)
             problems.push_back("riga " + std::to_string(line) + ": " + problem);
         }
     };
-    std::map<std::string, std::size_t> lineOfPhone;
+    ImportSummary summary;
+    Transaction transaction(store.Db());
+    // The numbers seen so far, kept by SQLite so that a national file fits in memory.
+    store.Db().Execute("CREATE TEMP TABLE IF NOT EXISTS import_lines(phone TEXT PRIMARY KEY, line INTEGER NOT NULL);"
+                       "DELETE FROM temp.import_lines");
+    Statement earlierLine(store.Db(), "SELECT line FROM temp.import_lines WHERE phone = ?1");
+    Statement recordLine(store.Db(), "INSERT INTO temp.import_lines(phone, line) VALUES(?1, ?2)");
     std::string line;
     std::size_t lineNumber = 0;
     bool headerSeen = false;
@@ -189,13 +193,18 @@ std::vector<Entry> ReadCsv(std::istream& input)
             continue;
         }
         const std::string phone = (*fields)[8] + (*fields)[9];
-        const auto [earlier, added] = lineOfPhone.emplace(phone, lineNumber);
-        if (!added) {
+        earlierLine.Reset();
+        if (earlierLine.Bind(1, phone).Step()) {
             report(lineNumber, "il numero " + (*fields)[8] + " " + (*fields)[9] + " compare gi\xC3\xA0 alla riga " +
-                                   std::to_string(earlier->second));
+                                   std::to_string(earlierLine.Integer(0)));
             continue;
         }
-        entries.push_back(MakeEntry(*fields));
+        recordLine.Reset();
+        recordLine.Bind(1, phone).Bind(2, static_cast<std::int64_t>(lineNumber)).Step();
+        // After the first problem nothing will be kept: only look for more problems.
+        if (problemCount == 0) {
+            (store.Put(MakeEntry(*fields)) ? summary.replaced : summary.added)++;
+        }
     }
     if (input.bad()) {
         throw ImportError("errore di lettura alla riga " + std::to_string(lineNumber + 1));
@@ -213,16 +222,6 @@ std::vector<Entry> ReadCsv(std::istream& input)
         }
         message += "Nessuna voce importata.";
         throw ImportError(message);
-    }
-    return entries;
-}
-
-ImportSummary StoreEntries(const std::vector<Entry>& entries, DirectoryStore& store)
-{
-    ImportSummary summary;
-    Transaction transaction(store.Db());
-    for (const Entry& entry : entries) {
-        (store.Put(entry) ? summary.replaced : summary.added)++;
     }
     transaction.Commit();
     return summary;

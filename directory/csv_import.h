@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <istream>
 #include <string>
-#include <vector>
 
 namespace rubricon::directory {
 
@@ -25,10 +24,8 @@ struct ImportSummary {
     std::size_t replaced = 0;
 };
 
-// Reads a whole UTF-8 CSV file; throws ImportError listing the bad lines.
-std::vector<Entry> ReadCsv(std::istream& input);
-
-// Stores all entries in one transaction, or none of them.
-ImportSummary StoreEntries(const std::vector<Entry>& entries, DirectoryStore& store);
+// Reads a UTF-8 CSV file and stores its entries in one transaction. When any
+// line is wrong it stores nothing and throws ImportError listing the lines.
+ImportSummary ImportCsv(std::istream& input, DirectoryStore& store);
 
 } // namespace rubricon::directory

@@ -4,52 +4,68 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace rubricon::directory::test {
 namespace {
 
+using rubricon::test::ScopedTempFolder;
+
 const std::string kHeader = std::string(kCsvHeader) + "\n";
 const std::string kGoodLine = "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n";
 
-std::vector<Entry> Read(const std::string& text)
-{
-    std::istringstream input(text);
-    return ReadCsv(input);
-}
-
-std::string Problems(const std::string& text)
-{
-    try {
-        Read(text);
-    } catch (const ImportError& error) {
-        return error.what();
+// An import into a new, empty directory of the test's own.
+class CsvImportTest : public ::testing::Test {
+protected:
+    ImportSummary Import(const std::string& text)
+    {
+        std::istringstream input(text);
+        return ImportCsv(input, store);
     }
-    return "no error";
-}
 
-TEST(CsvImportTest, ReadsQuotedFieldsBomAndCrLf)
+    // The problems the import reports; nothing may have been stored.
+    std::string Problems(const std::string& text)
+    {
+        std::string problems = "no error";
+        try {
+            Import(text);
+        } catch (const ImportError& error) {
+            problems = error.what();
+        }
+        EXPECT_EQ(store.Count(), 0) << "a failed import stored entries";
+        return problems;
+    }
+
+    ScopedTempFolder folder {false};
+    DirectoryStore store {folder.File("directory.sqlite"), SqliteDb::Mode::create};
+};
+
+TEST_F(CsvImportTest, ReadsQuotedFieldsBomAndCrLf)
 {
-    const std::vector<Entry> entries =
-        Read("\xEF\xBB\xBF" + std::string(kCsvHeader) + "\r\n"
+    const ImportSummary summary =
+        Import("\xEF\xBB\xBF" + std::string(kCsvHeader) + "\r\n"
              "\"Bar \"\"Sole\"\", Caff\xC3\xA8\",, Via dell'Orto ,\"7/A\",30027,San Don\xC3\xA0 di Piave,ve,Veneto,0421,555123,S\xC3\xAC\r\n"
              "\r\n"
              "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,no\r\n");
-    ASSERT_EQ(entries.size(), 2u);
-    const Entry& bar = entries[0];
-    EXPECT_EQ(bar.surname, "Bar \"Sole\", Caff\xC3\xA8");
-    EXPECT_EQ(bar.givenName, "");
-    EXPECT_EQ(bar.street, "Via dell'Orto");
-    EXPECT_EQ(bar.houseNumber, "7/A");
-    EXPECT_EQ(bar.town, "San Don\xC3\xA0 di Piave");
-    EXPECT_EQ(bar.province, "VE");
-    EXPECT_EQ(bar.prefix + bar.number, "0421555123");
-    EXPECT_TRUE(bar.reverseConsent);
-    EXPECT_FALSE(entries[1].reverseConsent);
+    EXPECT_EQ(summary.added, 2u);
+    const std::optional<Entry> bar = store.FindConsentingByPhone("0421 555123");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->surname, "Bar \"Sole\", Caff\xC3\xA8");
+    EXPECT_EQ(bar->givenName, "");
+    EXPECT_EQ(bar->street, "Via dell'Orto");
+    EXPECT_EQ(bar->houseNumber, "7/A");
+    EXPECT_EQ(bar->town, "San Don\xC3\xA0 di Piave");
+    EXPECT_EQ(bar->province, "VE");
+    EXPECT_EQ(bar->prefix + " " + bar->number, "0421 555123");
+    // Stored, but not to be found by its number.
+    EXPECT_FALSE(store.FindConsentingByPhone("06 1234567"));
+    EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 1u);
 }
 
-TEST(CsvImportTest, NamesEveryBadLine)
+TEST_F(CsvImportTest, NamesEveryBadLine)
 {
     struct Case {
         const char* name;
@@ -98,7 +114,7 @@ TEST(CsvImportTest, NamesEveryBadLine)
     }
 }
 
-TEST(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
+TEST_F(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
 {
     std::string text = kHeader + kGoodLine;
     for (int line = 0; line < 25; ++line) {
@@ -111,18 +127,32 @@ TEST(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
     EXPECT_NE(problems.find("... e altri 5 errori"), std::string::npos) << problems;
 }
 
-TEST(CsvImportTest, StoreEntriesAddsAndReplacesInOneGo)
+TEST(CsvImportIntoADirectoryTest, AddsAndReplacesInOneGo)
 {
     FixtureDatabase database;
     DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
-    const std::vector<Entry> entries =
-        Read(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
-                       "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
-    const ImportSummary summary = StoreEntries(entries, store);
+    std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
+                                       "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
+    const ImportSummary summary = ImportCsv(input, store);
     EXPECT_EQ(summary.added, 1u);
     EXPECT_EQ(summary.replaced, 1u);
     EXPECT_EQ(store.Count(), static_cast<std::int64_t>(FixtureEntries().size() + 1));
     EXPECT_EQ(store.FindConsentingByPhone("061234567")->street, "Via Appia");
+}
+
+TEST(CsvImportIntoADirectoryTest, AFailedImportLeavesTheDirectoryAsItWas)
+{
+    FixtureDatabase database;
+    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    const std::vector<std::string> before = EntryRows(store);
+    std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
+                                       "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
+                                       "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
+    EXPECT_THROW(ImportCsv(input, store), ImportError);
+    EXPECT_EQ(EntryRows(store), before);
+    // The failed import left no lines behind for the next one to trip over.
+    std::istringstream again(kHeader + "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
+    EXPECT_EQ(ImportCsv(again, store).added, 1u);
 }
 
 } // namespace
