@@ -70,6 +70,31 @@ TEST(TextFile, ReadsLongLinesAcrossItsReadBuffer)
     EXPECT_EQ(ReadJoined(folder.File("big")), line + line);
 }
 
+// Short lines with every kind of ending, in a cycle of odd length, so that
+// reads of a power-of-two size split it at shifting offsets, CR LF included.
+TEST(TextFile, DropsLineEndsAndStopsAtCtrlZWhereverReadsSplitThem)
+{
+    ScopedTempFolder folder;
+    const std::string cycle = "ab\r\ncd\re\nf\r\r\n\ng";
+    std::string bytes, expected;
+    while (bytes.size() < 3 * 1024 * 1024) {
+        bytes += cycle;
+        expected += "abcdefg";
+    }
+    WriteWholeFile(folder.File("lines"), bytes);
+    EXPECT_EQ(ReadJoined(folder.File("lines")), expected);
+
+    const std::size_t ctrlZ = 2 * 1024 * 1024 + 5;
+    std::string beforeCtrlZ;
+    for (char c : bytes.substr(0, ctrlZ)) {
+        if (c != '\r' && c != '\n')
+            beforeCtrlZ += c;
+    }
+    bytes[ctrlZ] = '\x1A';
+    WriteWholeFile(folder.File("lines"), bytes);
+    EXPECT_EQ(ReadJoined(folder.File("lines")), beforeCtrlZ);
+}
+
 TEST(TextFile, OpenFailuresCarryTheirCodes)
 {
     ScopedTempFolder folder;
