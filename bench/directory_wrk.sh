@@ -27,7 +27,7 @@ trap cleanup EXIT
 db=${RUBRICON_BENCH_DB:-$work/demo.sqlite}
 [ -f "$db" ] || "$service" demo --db "$db" >/dev/null
 port=${RUBRICON_BENCH_PORT:-18631}
-duration=${RUBRICON_BENCH_SECONDS:-15}
+duration=${RUBRICON_BENCH_SECONDS:-10}
 connections=${RUBRICON_BENCH_CONNECTIONS:-16}
 
 start() {
@@ -60,11 +60,12 @@ mean=$((total / count))
 stop
 
 start --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
-echo "mean reply: $mean bytes," \
-     "$connections connections, 2 wrk threads, ${duration}s each"
-echo "== searches (bench/directory_searches.lua)"
-wrk -t2 -c"$connections" -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
-  grep -E "Requests/sec|99%|Non-2xx|Socket errors"
-echo "== static text of the same size (/lastver.txt)"
-wrk -t2 -c"$connections" -d"${duration}s" --latency "http://127.0.0.1:$port/lastver.txt" |
-  grep -E "Requests/sec|99%|Non-2xx|Socket errors"
+echo "mean reply: $mean bytes, ${duration}s per run, 2 wrk threads (1 for one connection)"
+for connections in 1 $connections; do
+  echo "== $connections connection(s): searches (bench/directory_searches.lua)"
+  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
+    grep -E "Requests/sec|99%|Non-2xx|Socket errors"
+  echo "== $connections connection(s): static text of the same size (/lastver.txt)"
+  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "http://127.0.0.1:$port/lastver.txt" |
+    grep -E "Requests/sec|99%|Non-2xx|Socket errors"
+done
