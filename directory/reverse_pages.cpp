@@ -46,8 +46,7 @@ std::string Parameter(const std::map<std::string, std::string>& parameters, cons
     return found == parameters.end() ? std::string() : found->second;
 }
 
-} // namespace
-
+// Text for an HTML element or attribute value.
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;
@@ -62,6 +61,8 @@ std::string HtmlEscape(std::string_view text)
     }
     return escaped;
 }
+
+} // namespace
 
 std::string InversePage(const std::optional<Entry>& entry)
 {

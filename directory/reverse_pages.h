@@ -20,7 +20,4 @@ std::string MapPage(const std::map<std::string, std::string>& parameters);
 // A small page that says where to get the program.
 std::string DownloadsPage(const std::string& latestVersion);
 
-// Text for an HTML element or attribute value.
-std::string HtmlEscape(std::string_view text);
-
 } // namespace rubricon::directory
