@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
+# With --sanitize, the same under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
+preset=default
+[ "${1:-}" = "--sanitize" ] && preset=sanitize
 scripts/install-deps.sh
-scripts/build.sh
-ctest --test-dir build --output-on-failure -j2 --timeout 300
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+ctest --preset "$preset"

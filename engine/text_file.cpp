@@ -32,6 +32,24 @@ int OpenFailureCode(const std::string& path, int errnoValue)
     return IoErrorCode(errnoValue);
 }
 
+// Appends the bytes of [p, end) without any CR or LF; memchr keeps this near memory speed.
+void AppendWithoutLineEnds(std::string& text, const char* p, const char* const end)
+{
+    while (p < end) {
+        const char* const lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        const char* const lineEnd = lf != nullptr ? lf : end;
+        // Usually the line's only CR is its last byte; a lone CR anywhere goes as well.
+        for (const char* cr; (cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(lineEnd - p)))) != nullptr;) {
+            text.append(p, cr);
+            p = cr + 1;
+        }
+        text.append(p, lineEnd);
+        if (lf == nullptr)
+            return;
+        p = lf + 1;
+    }
+}
+
 } // namespace
 
 TextFile::~TextFile()
@@ -87,18 +105,11 @@ std::string TextFile::ReadJoinedLines()
         if (got == 0)
             return text;
 
-        const char* p = buffer.data();
-        const char* const end = p + got;
-        // Line ends vanish, so only runs between CR and LF bytes are kept.
-        while (p < end) {
-            const char* stop = p;
-            while (stop < end && *stop != '\r' && *stop != '\n' && *stop != '\x1A')
-                ++stop;
-            text.append(p, stop);
-            if (stop < end && *stop == '\x1A')
-                return text;
-            p = stop + 1;
-        }
+        const auto size = static_cast<std::size_t>(got);
+        const char* const endOfText = static_cast<const char*>(std::memchr(buffer.data(), '\x1A', size));
+        AppendWithoutLineEnds(text, buffer.data(), endOfText != nullptr ? endOfText : buffer.data() + size);
+        if (endOfText != nullptr)
+            return text;
     }
 }
 

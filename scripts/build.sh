@@ -2,5 +2,5 @@
 # Configures and builds the whole project into build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-cmake --build build
+cmake --preset default "$@"
+cmake --build --preset default

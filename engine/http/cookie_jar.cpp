@@ -129,7 +129,7 @@ void CookieJar::Store(std::string_view headerValue, const Url& requestUrl)
     Cookie cookie;
     cookie.name = std::string(TrimBlanks(pair.substr(0, equals)));
     cookie.value = std::string(TrimBlanks(pair.substr(equals + 1)));
-    if (cookie.name.empty())
+    if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieSize)
         return;
 
     const std::string host = Lower(requestUrl.host);
@@ -180,7 +180,7 @@ void CookieJar::Store(std::string_view headerValue, const Url& requestUrl)
         }
         return;
     }
-    if (!expired) {
+    if (!expired && m_cookies.size() < kMaxCookies) {
         cookie.order = m_nextOrder++;
         m_cookies.push_back(std::move(cookie));
     }

@@ -14,6 +14,10 @@ namespace rubricon::http {
 // except what a reply expires at once.
 class CookieJar {
 public:
+    // Bounds on what a server can make the store hold, at what browsers keep.
+    static constexpr std::size_t kMaxCookies = 300;
+    static constexpr std::size_t kMaxCookieSize = 4096;
+
     // One Set-Cookie (or Set-Cookie2) value from a reply to requestUrl.
     void Store(std::string_view headerValue, const Url& requestUrl);
 

@@ -29,8 +29,7 @@ using ReplyParser = bhttp::response_parser<bhttp::buffer_body>;
 
 namespace {
 
-// Header blocks beyond this are no reply of a web page worth reading.
-constexpr std::uint32_t kHeaderLimit = 256 * 1024;
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& step, const error_code& error)
 {
@@ -38,10 +37,11 @@ constexpr std::uint32_t kHeaderLimit = 256 * 1024;
 }
 
 // One TCP connection, every step of it asynchronous under a time limit and
-// run to completion before the call returns.
+// run to completion before the call returns. No step outlasts the deadline
+// of the whole exchange.
 class Connection {
 public:
-    explicit Connection(const GetLimits& limits) : m_limits(limits) {}
+    Connection(const GetLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline) {}
 
     void Open(std::string host, int port)
     {
@@ -51,7 +51,7 @@ public:
 
         // The lookup has no timeout of its own: a timer cancels it.
         tcp::resolver resolver(m_io);
-        net::steady_timer timer(m_io, m_limits.resolve);
+        net::steady_timer timer(m_io, StepLimit(m_limits.resolve));
         tcp::resolver::results_type endpoints;
         error_code result = net::error::would_block;
         resolver.async_resolve(host, std::to_string(port), [&](error_code ec, tcp::resolver::results_type found) {
@@ -69,7 +69,7 @@ public:
             Fail("resolve", result);
 
         // The connection must be up within the connect limit, whatever the endpoint count.
-        m_stream.expires_after(m_limits.connect);
+        m_stream.expires_after(StepLimit(m_limits.connect));
         m_stream.async_connect(endpoints, [&](error_code ec, const tcp::endpoint&) { result = ec; });
         Run();
         if (result)
@@ -79,7 +79,7 @@ public:
     void Send(const std::string& request)
     {
         error_code result;
-        m_stream.expires_after(m_limits.idle);
+        m_stream.expires_after(StepLimit(m_limits.idle));
         net::async_write(m_stream, net::buffer(request), [&](error_code ec, std::size_t) { result = ec; });
         Run();
         if (result)
@@ -91,31 +91,21 @@ public:
     {
         do {
             parser.emplace();
-            parser->header_limit(kHeaderLimit);
-            parser->body_limit(boost::none);
-            error_code result;
-            m_stream.expires_after(m_limits.idle);
-            bhttp::async_read_header(m_stream, m_buffer, *parser, [&](error_code ec, std::size_t) { result = ec; });
-            Run();
-            if (result)
-                Fail("read header", result);
+            parser->header_limit(m_limits.headerLimit);
+            parser->body_limit(m_limits.bodyLimit);
+            while (!parser->is_header_done())
+                ReadSome(*parser, "read header");
         } while (parser->get().result_int() == 100);
     }
 
-    // Hands the body to sink piece by piece, each piece under the idle limit.
+    // Hands the body to sink piece by piece as it arrives.
     void ReadBody(ReplyParser& parser, const BodySink& sink)
     {
         std::array<char, 64 * 1024> piece;
         while (!parser.is_done()) {
             parser.get().body().data = piece.data();
             parser.get().body().size = piece.size();
-            error_code result;
-            m_stream.expires_after(m_limits.idle);
-            bhttp::async_read_some(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
-            Run();
-            // need_buffer only says that the piece is full.
-            if (result && result != bhttp::error::need_buffer)
-                Fail("read body", result);
+            ReadSome(parser, "read body");
             const std::size_t filled = piece.size() - parser.get().body().size;
             if (filled > 0)
                 sink(piece.data(), filled);
@@ -123,6 +113,27 @@ public:
     }
 
 private:
+    // One read from the socket, under the idle limit: the limit is on
+    // silence, so a reply that keeps coming is stopped only by the deadline.
+    void ReadSome(ReplyParser& parser, const char* step)
+    {
+        error_code result;
+        m_stream.expires_after(StepLimit(m_limits.idle));
+        bhttp::async_read_some(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
+        Run();
+        // need_buffer only says that body bytes wait for a piece to go into.
+        if (result && result != bhttp::error::need_buffer)
+            Fail(step, result);
+    }
+
+    Clock::duration StepLimit(std::chrono::milliseconds limit) const
+    {
+        const auto left = m_deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            throw FetchError("the exchange took too long");
+        return std::min<Clock::duration>(limit, left);
+    }
+
     void Run()
     {
         m_io.restart();
@@ -130,6 +141,7 @@ private:
     }
 
     const GetLimits& m_limits;
+    const Clock::time_point m_deadline;
     net::io_context m_io;
     beast::tcp_stream m_stream {m_io};
     beast::flat_buffer m_buffer;
@@ -153,13 +165,14 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
     if (!url)
         throw FetchError("not a URL: " + urlText);
 
+    const auto deadline = Clock::now() + limits.whole;
     CookieJar cookies;
     for (int redirects = 0;; ++redirects) {
         if (url->scheme != "http")
             throw FetchError("scheme not supported: " + url->scheme);
 
         // Every request gets a connection of its own, closed when it is answered.
-        Connection connection(limits);
+        Connection connection(limits, deadline);
         if (proxy)
             connection.Open(proxy->host, proxy->port);
         else

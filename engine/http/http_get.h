@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -20,11 +21,17 @@ struct ProxyAddress {
     int port = 0;
 };
 
+// The windows take no input while a fetch runs, so every fetch must end on
+// its own, whatever the server does.
 struct GetLimits {
     std::chrono::milliseconds resolve {10000};
     std::chrono::milliseconds connect {5000};
-    // Longest wait for the next bytes of a reply; a whole header counts as one wait.
+    // Longest wait for the next bytes of a reply, or for sending the request.
     std::chrono::milliseconds idle {30000};
+    // The whole exchange, redirects included.
+    std::chrono::milliseconds whole {60000};
+    std::uint32_t headerLimit = 256 * 1024;
+    std::uint64_t bodyLimit = 256ull * 1024 * 1024;
     int maxRedirects = 14;
 };
 

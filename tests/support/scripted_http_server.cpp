@@ -189,7 +189,9 @@ void ScriptedHttpServer::Serve(int fd)
                 sent = false;
                 break;
             }
-            if (!(sent = SendAll(fd, piece.bytes)))
+            for (std::size_t i = 0; sent && i < piece.repeat; ++i)
+                sent = SendAll(fd, piece.bytes);
+            if (!sent)
                 break;
         }
         if (!sent || !reply.keepOpen)

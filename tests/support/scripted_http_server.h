@@ -17,6 +17,8 @@ struct ScriptedReply {
     struct Piece {
         std::string bytes;
         std::chrono::milliseconds delay {0};
+        // The bytes go out this many times in a row, so that a huge reply needs no huge string.
+        std::size_t repeat = 1;
     };
     std::vector<Piece> pieces;
     bool keepOpen = false;

@@ -1,0 +1,100 @@
+#include "lookup/lookup_command.h"
+
+#include "engine/errors.h"
+#include "engine/lookup_engine.h"
+#include "lookup/command_line.h"
+#include "lookup/output_format.h"
+#include "lookup/printing_window.h"
+
+namespace rubricon::lookup {
+
+namespace {
+
+// Runs the search with the values in the fields its panel would hold; the result is printed by the caller.
+void RunCommand(const LookupRequest& request, PrintingWindow& window, LookupEngine& engine)
+{
+    const auto& v = request.values;
+    switch (request.command) {
+    case Command::numero:
+        window.SetField(SearchField::PrefNumTel, v[0]);
+        window.SetField(SearchField::NumTel, v[1]);
+        engine.CercaNominativoClick();
+        break;
+    case Command::nome:
+        window.SetField(SearchField::cognome, v[0]);
+        window.SetField(SearchField::nome, v[1]);
+        window.SetField(SearchField::citta, v[2]);
+        engine.CercaNumClick();
+        break;
+    case Command::indirizzo:
+        window.SetField(SearchField::Ind, v[0]);
+        window.SetField(SearchField::NumCiv, v[1]);
+        window.SetField(SearchField::Localita, v[2]);
+        engine.CercaLocClick();
+        break;
+    case Command::aggiornamenti:
+        engine.btnUpdateClick();
+        break;
+    case Command::help:
+        break;
+    }
+}
+
+std::string Result(const LookupRequest& request, const PrintingWindow& window)
+{
+    switch (request.command) {
+    case Command::numero: return request.json ? ContactJson(window.Card()) : ContactText(window.Card());
+    case Command::nome:
+    case Command::indirizzo: return request.json ? ListJson(window.List()) : ListText(window.List());
+    case Command::aggiornamenti:
+    case Command::help: break;
+    }
+    return request.json ? EmptyJson() : std::string();
+}
+
+// Deletes a leftover reply file on the way in and out, as the main window does.
+class EngineSession {
+public:
+    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.FormCreate(); }
+    EngineSession(const EngineSession&) = delete;
+    EngineSession& operator=(const EngineSession&) = delete;
+    ~EngineSession() { m_engine.FormDestroy(); }
+
+private:
+    LookupEngine& m_engine;
+};
+
+} // namespace
+
+int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    const bool json = WantsJson(arguments);
+    try {
+        const LookupRequest request = ParseCommandLine(arguments);
+        if (request.command == Command::help) {
+            out << HelpText() << std::flush;
+            return 0;
+        }
+
+        PrintingWindow window(err);
+        LookupEngine engine(window, hosts);
+        const EngineSession session(engine);
+        if (request.proxy) {
+            const ProxyFields proxy = SplitProxy(*request.proxy);
+            engine.StoreProxy(proxy.host, proxy.port);
+        }
+        RunCommand(request, window, engine);
+        out << Result(request, window) << std::flush;
+        return 0;
+    } catch (const std::exception& error) {
+        // Engine errors and the platform's own carry Windows-1252 text alike.
+        const std::string text = ErrorBoxText(error.what());
+        if (json)
+            out << ErrorJson(text) << std::flush;
+        else
+            err << MessageLine(text) << std::flush;
+        return 1;
+    }
+}
+
+} // namespace rubricon::lookup

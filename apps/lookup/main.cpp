@@ -1,0 +1,12 @@
+#include "engine/hosts.h"
+#include "lookup/lookup_command.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    return rubricon::lookup::RunLookup(arguments, rubricon::Hosts::FromEnvironment(), std::cout, std::cerr);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What rubricon-lookup prints; every input is Windows-1252, every output UTF-8.
+namespace rubricon::lookup {
+
+// The contact as the card holds it, map link included.
+struct Contact {
+    std::string nominativo;
+    std::string numero;
+    std::string comune;
+    std::string cap;
+    std::string indirizzo;
+    std::string mappa;
+};
+
+// Six lines, "Nominativo: " to "Mappa: ".
+std::string ContactText(const Contact& contact);
+
+// The list with each CR LF as a line end, ending in one unless empty.
+std::string ListText(const std::string& list);
+
+// The list split into its lines; a final CR LF starts no empty line.
+std::vector<std::string> ListLines(const std::string& list);
+
+std::string ContactJson(const Contact& contact);
+std::string ListJson(const std::string& list);
+std::string ErrorJson(const std::string& message);
+// The result of a command that has none to print.
+std::string EmptyJson();
+
+// A message of the engine as a line for the terminal.
+std::string MessageLine(const std::string& message);
+
+// A JSON string literal of a UTF-8 text.
+std::string JsonString(const std::string& utf8);
+
+} // namespace rubricon::lookup

@@ -1,0 +1,203 @@
+#include "directory/command_line.h"
+
+#include "directory/csv_import.h"
+#include "directory/demo_directory.h"
+#include "directory_fixture.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rubricon::directory::test {
+namespace {
+
+using rubricon::test::FileExists;
+using rubricon::test::ScopedTempFolder;
+using rubricon::test::WriteWholeFile;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunDirectory(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCommandLine(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+bool Holds(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no command", {}, "Uso: rubricon-directory COMANDO"},
+        {"unknown command", {"start"}, "comando sconosciuto: start"},
+        {"unknown option", {"serve", "--port", "80"}, "opzione sconosciuta: --port"},
+        {"option without value", {"serve", "--db"}, "manca il valore di --db"},
+        {"option twice", {"demo", "--db", "a", "--db", "b"}, "opzione ripetuta: --db"},
+        {"listen without port", {"serve", "--listen", "127.0.0.1"}, "--listen vuole INDIRIZZO:PORTA"},
+        {"listen port too big", {"serve", "--listen", "127.0.0.1:70000"}, "indirizzo IP o porta non validi"},
+        {"listen port not a number", {"serve", "--listen", "127.0.0.1:http"}, "--listen vuole INDIRIZZO:PORTA"},
+        {"listen on a host name", {"serve", "--listen", "localhost:8631"}, "indirizzo IP o porta non validi"},
+        {"import without file", {"import"}, "manca il file CSV da importare"},
+        {"import with two files", {"import", "a.csv", "b.csv"}, "argomento in pi\xC3\xB9: b.csv"},
+        {"remove without number", {"remove"}, "manca il numero da cancellare"},
+        {"remove a number without digits", {"remove", "abc"}, "il numero non contiene cifre: abc"},
+        {"demo with an argument", {"demo", "now"}, "argomento in pi\xC3\xB9: now"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = RunDirectory(c.args);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(Holds(outcome.err, c.message)) << outcome.err;
+    }
+}
+
+TEST(CommandLineTest, HelpForEachCommand)
+{
+    for (const char* command : {"serve", "import", "remove", "demo"}) {
+        SCOPED_TRACE(command);
+        const Outcome outcome = RunDirectory({command, "--help"});
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_TRUE(Holds(outcome.out, std::string("Uso: rubricon-directory ") + command)) << outcome.out;
+    }
+    EXPECT_TRUE(Holds(RunDirectory({"import", "--help"}).out, kCsvHeader));
+    EXPECT_EQ(RunDirectory({"--help"}).status, 0);
+}
+
+TEST(CommandLineTest, UnusableFilesAndPortsFail)
+{
+    ScopedTempFolder folder(false);
+    FixtureDatabase database;
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::acceptor taken(context, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    const std::string busy = "127.0.0.1:" + std::to_string(taken.local_endpoint().port());
+    WriteWholeFile(folder.File("not-a-database.sqlite"), std::string(2048, 'x'));
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"busy port", {"serve", "--listen", busy, "--db", database.Path()}, "impossibile mettersi in ascolto su"},
+        {"serve without database", {"serve", "--db", folder.File("none.sqlite")}, "non esiste"},
+        {"serve a file that is no database", {"serve", "--db", folder.File("not-a-database.sqlite")},
+         "errore del database"},
+        {"import an unreadable file", {"import", folder.File("none.csv"), "--db", database.Path()},
+         "impossibile leggere il file"},
+        {"remove from no database", {"remove", "06 1234567", "--db", folder.File("none.sqlite")}, "non esiste"},
+        {"remove an unknown number", {"remove", "06 0000000", "--db", database.Path()}, "nessuna voce con il numero"},
+        {"demo over an existing file", {"demo", "--db", database.Path()}, "esiste gi\xC3\xA0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome = RunDirectory(c.args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Holds(outcome.err, c.message)) << outcome.err;
+    }
+    EXPECT_FALSE(FileExists(folder.File("none.sqlite")));
+}
+
+TEST(CommandLineTest, ImportIsAllOrNothing)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("data/directory.sqlite");
+    WriteWholeFile(folder.File("bad.csv"), std::string(kCsvHeader) + "\n"
+                                           "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
+                                           "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
+    Outcome outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Holds(outcome.err, "riga 3: consenso_inversa")) << outcome.err;
+    EXPECT_FALSE(FileExists(db));
+
+    WriteWholeFile(folder.File("good.csv"), std::string(kCsvHeader) + "\n"
+                                            "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
+    outcome = RunDirectory({"import", folder.File("good.csv"), "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Holds(outcome.out, "Importate 1 voci nuove e 0 sostituite"));
+
+    outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
+    EXPECT_EQ(outcome.status, 1);
+    DirectoryStore store(db, SqliteDb::Mode::existing);
+    EXPECT_EQ(store.Count(), 1);
+    EXPECT_FALSE(store.FindConsentingByPhone("06 5550002"));
+}
+
+TEST(CommandLineTest, RemoveDeletesTheEntry)
+{
+    FixtureDatabase database;
+    const Outcome outcome = RunDirectory({"remove", "06 1234567", "--db", database.Path()});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Holds(outcome.out, "cancellata"));
+    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    EXPECT_FALSE(store.FindConsentingByPhone("061234567"));
+    EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 0u);
+}
+
+TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("demo/directory.sqlite");
+    const Outcome outcome = RunDirectory({"demo", "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_FALSE(FileExists(db + ".partial"));
+    DirectoryStore store(db, SqliteDb::Mode::existing);
+    EXPECT_EQ(store.Count(), static_cast<std::int64_t>(kDemoEntries));
+    EXPECT_FALSE(store.FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
+}
+
+// Restores an environment variable at the end of the scope.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* previous = std::getenv(name)) {
+            m_previous = previous;
+        }
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~ScopedEnvironment() { m_previous ? setenv(m_name, m_previous->c_str(), 1) : unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_previous;
+};
+
+TEST(CommandLineTest, DefaultDatabaseIsInTheUsersDataFolder)
+{
+    ScopedEnvironment home("HOME", "/home/anna");
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", "/data/anna");
+        EXPECT_EQ(DefaultDatabasePath(), "/data/anna/rubricon/directory.sqlite");
+    }
+    {
+        ScopedEnvironment data("XDG_DATA_HOME", nullptr);
+        EXPECT_EQ(DefaultDatabasePath(), "/home/anna/.local/share/rubricon/directory.sqlite");
+    }
+    {
+        // A relative XDG_DATA_HOME is invalid and ignored.
+        ScopedEnvironment data("XDG_DATA_HOME", "relative");
+        EXPECT_EQ(DefaultDatabasePath(), "/home/anna/.local/share/rubricon/directory.sqlite");
+    }
+}
+
+} // namespace
+} // namespace rubricon::directory::test

@@ -1,0 +1,102 @@
+#include "directory_fixture.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+namespace rubricon::directory::test {
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+std::vector<Entry> FixtureEntries()
+{
+    return {
+        {"Rossi", "Mario", "Via Roma", "12", "00184", "Roma", "RM", "Lazio", "06", "1234567", true},
+        {"Rossi", "Anna Maria", "Via Roma", "14", "00184", "Roma", "RM", "Lazio", "06", "7654321", false},
+        {"Rossi", "Mario", "Via Torino", "5", "20123", "Milano", "MI", "Lombardia", "02", "1112223", true},
+        {"Rossini", "Gioachino", "Via Garibaldi", "3/A", "20121", "Milano", "MI", "Lombardia", "02", "9988776", true},
+        {"D'Amico", "Niccol\xC3\xB2", "Via dell'Orto", "7", "30027", "San Don\xC3\xA0 di Piave", "VE", "Veneto", "0421",
+         "555123", true},
+        {"De Luca", "Lucia", "Piazza Maggiore", "1", "42121", "Reggio nell'Emilia", "RE", "Emilia-Romagna", "0522",
+         "123456", true},
+        {"Pasticceria Aurora", "", "Via delle Rose", "12", "40121", "Bologna", "BO", "Emilia-Romagna", "051",
+         "2345678", true},
+        {"Caff\xC3\xA8 Nero & C.", "", "Piazza Walther", "2", "39100", "Bolzano/Bozen", "BZ",
+         "Trentino-Alto Adige/S\xC3\xBC" "dtirol", "0471", "112233", true},
+    };
+}
+
+std::vector<std::string> EntryRows(DirectoryStore& store)
+{
+    Statement rows(store.Db(), "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
+                               "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
+                               "number || '|' || reverse_consent FROM entries ORDER BY id");
+    std::vector<std::string> all;
+    while (rows.Step()) {
+        all.push_back(rows.Text(0));
+    }
+    return all;
+}
+
+FixtureDatabase::FixtureDatabase() : m_path(m_folder.File("directory.sqlite"))
+{
+    DirectoryStore store(m_path, SqliteDb::Mode::create);
+    Transaction transaction(store.Db());
+    for (const Entry& entry : FixtureEntries()) {
+        store.Put(entry);
+    }
+    transaction.Commit();
+}
+
+std::string GetRequest(const std::string& target, bool keepAlive)
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " + (keepAlive ? "Keep-Alive" : "close") +
+           "\r\n\r\n";
+}
+
+std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::string>& requests)
+{
+    asio::io_context context;
+    asio::ip::tcp::socket socket(context);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    boost::beast::flat_buffer buffer;
+    std::vector<RawReply> replies;
+    for (const std::string& request : requests) {
+        asio::write(socket, asio::buffer(request));
+        http::response_parser<http::string_body> parser;
+        parser.body_limit(boost::none);
+        http::read(socket, buffer, parser);
+        const auto& reply = parser.get();
+        replies.push_back({reply.result_int(), std::string(reply[http::field::content_type]), reply.body()});
+    }
+    return replies;
+}
+
+RawReply Get(unsigned short port, const std::string& target)
+{
+    return Exchange(port, {GetRequest(target)}).front();
+}
+
+RunningService::RunningService(const std::string& path, const std::string& latestVersion)
+    : m_store(path, SqliteDb::Mode::existing),
+      m_router(m_store, latestVersion),
+      m_server(m_context, {asio::ip::make_address("127.0.0.1"), 0}, m_router),
+      m_port(m_server.Port())
+{
+    m_server.Start();
+    m_thread = std::thread([this] { m_context.run(); });
+}
+
+RunningService::~RunningService()
+{
+    asio::post(m_context, [this] {
+        m_server.Stop();
+        m_context.stop();
+    });
+    m_thread.join();
+}
+
+} // namespace rubricon::directory::test

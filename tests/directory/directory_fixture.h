@@ -1,0 +1,69 @@
+#pragma once
+
+#include "directory/directory_server.h"
+#include "directory/directory_store.h"
+#include "scoped_temp_folder.h"
+
+#include <boost/asio/io_context.hpp>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rubricon::directory::test {
+
+// A small directory: two Rossi in Roma (one who refused reverse search), a
+// Rossi and a Rossini in Milano, accents and apostrophes (D'Amico Niccolò in
+// San Donà di Piave), a business with "&" in a bilingual town, and a town
+// whose name holds an apostrophe (Reggio nell'Emilia).
+std::vector<Entry> FixtureEntries();
+
+// Every stored entry as one text, in storage order.
+std::vector<std::string> EntryRows(DirectoryStore& store);
+
+// A database file of the test's own holding FixtureEntries().
+class FixtureDatabase {
+public:
+    FixtureDatabase();
+    const std::string& Path() const { return m_path; }
+
+private:
+    rubricon::test::ScopedTempFolder m_folder {false};
+    std::string m_path;
+};
+
+struct RawReply {
+    unsigned status = 0;
+    std::string contentType;
+    std::string body;
+};
+
+// "GET target HTTP/1.1" with a Host header, the bytes of target as they are.
+std::string GetRequest(const std::string& target, bool keepAlive = false);
+
+// Sends each request on one connection to 127.0.0.1:port and reads its reply.
+std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::string>& requests);
+RawReply Get(unsigned short port, const std::string& target);
+
+// The real service on 127.0.0.1 at a port the system picks, on a thread of
+// its own, reading the database at path through its own connection.
+class RunningService {
+public:
+    explicit RunningService(const std::string& path, const std::string& latestVersion = "2.0.1.0");
+    RunningService(const RunningService&) = delete;
+    RunningService& operator=(const RunningService&) = delete;
+    ~RunningService();
+
+    unsigned short Port() const { return m_port; }
+
+private:
+    DirectoryStore m_store;
+    RequestRouter m_router;
+    boost::asio::io_context m_context;
+    DirectoryServer m_server;
+    unsigned short m_port = 0;
+    std::thread m_thread;
+};
+
+} // namespace rubricon::directory::test

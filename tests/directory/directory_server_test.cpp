@@ -1,0 +1,278 @@
+#include "directory/directory_server.h"
+#include "directory/query_string.h"
+
+#include "directory_fixture.h"
+#include "engine/text_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace rubricon::directory::test {
+namespace {
+
+constexpr const char* kPlainText = "text/plain; charset=windows-1252";
+
+// The fixture directory served on 127.0.0.1.
+class DirectoryServerTest : public ::testing::Test {
+protected:
+    FixtureDatabase database;
+    RunningService service {database.Path()};
+
+    RawReply Fetch(const std::string& target) { return Get(service.Port(), target); }
+};
+
+TEST_F(DirectoryServerTest, QueryFormsAnswerRecordsInWindows1252)
+{
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"by name", "/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma",
+         "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567"},
+        {"blanks around the place, several records", "/api/api.php?s=1&cognome=Rossi&nome=&dove=+Roma+",
+         "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321~~~~"
+         "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567"},
+        {"apostrophe removed, raw Windows-1252 byte", "/api/api.php?s=1&cognome=DAmico&nome=&dove=San+Don\xE0+di+Piave",
+         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
+        {"accent percent-encoded", "/api/api.php?s=1&cognome=D%27Amico&nome=Niccol%F2&dove=VE",
+         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
+        {"business with an ampersand", "/api/api.php?s=1&cognome=Caff\xE8&nome=&dove=Bozen",
+         "Caff\xE8 Nero & C. - Piazza Walther 2 - 39100 Bolzano/Bozen (BZ) - 0471 112233"},
+        {"by address", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12",
+         "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567"},
+        {"by address with an apostrophe removed", "/api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7",
+         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
+        {"no such name", "/api/api.php?s=1&cognome=Nessuno&nome=&dove=Roma", "NORES"},
+        {"no such house number", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=-3", "NORES"},
+        {"empty surname", "/api/api.php?s=1&cognome=&nome=&dove=Roma", "NORES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawReply reply = Fetch(c.target);
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_EQ(reply.contentType, kPlainText);
+        EXPECT_EQ(reply.body, c.body);
+    }
+}
+
+TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
+{
+    std::vector<std::string> before;
+    {
+        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        before = EntryRows(store);
+    }
+    const std::string longValue(kMaxValueBytes + 1, 'a');
+    struct Case {
+        const char* name;
+        std::string request;
+        unsigned status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"SQL in the surname", GetRequest("/api/api.php?s=1&cognome=Rossi'%3B+DROP+TABLE+entries%3B--&nome=&dove=Roma"),
+         200, "NORES"},
+        {"SQL in the place", GetRequest("/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma'+OR+'1'%3D'1"), 200, "NORES"},
+        {"search syntax in the surname", GetRequest("/api/api.php?s=1&cognome=Rossi%22+OR+%22a*&nome=&dove=Roma"), 200,
+         "NORES"},
+        {"only a star", GetRequest("/api/api.php?s=1&cognome=*&nome=&dove=Roma"), 200, "NORES"},
+        {"search syntax in the place", GetRequest("/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma%22)+OR+(%22"), 200,
+         "NORES"},
+        {"broken escape", GetRequest("/api/api.php?s=1&cognome=%ZZ&nome=&dove=Roma"), 400,
+         "Richiesta non valida: codifica %XX errata"},
+        {"overlong value", GetRequest("/api/api.php?s=1&cognome=" + longValue + "&nome=&dove=Roma"), 400,
+         "Richiesta non valida: valore troppo lungo"},
+        {"too many words", GetRequest("/api/api.php?s=1&cognome=a+b+c+d+e+f+g+h+i&nome=&dove=Roma"), 400,
+         "Richiesta non valida: troppe parole nel campo cognome"},
+        {"overlong target", GetRequest("/api/api.php?s=1&x=" + std::string(kMaxTargetBytes, 'a')), 414,
+         "Richiesta non valida: indirizzo troppo lungo"},
+        {"no search kind", GetRequest("/api/api.php?cognome=Rossi&dove=Roma"), 400,
+         "Richiesta non valida: tipo di ricerca sconosciuto"},
+        {"house number not a number", GetRequest("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12a"), 400,
+         "Richiesta non valida: il numero civico deve essere un numero intero"},
+        {"house number too long", GetRequest("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=99999999999"), 400,
+         "Richiesta non valida: il numero civico deve essere un numero intero"},
+        {"overlong header", "GET /lastver.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " +
+                                std::string(kMaxHeaderBytes, 'x') + "\r\n\r\n",
+         431, "Richiesta non valida: intestazioni troppo lunghe"},
+        {"request with a body", "GET /lastver.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello", 413,
+         "Richiesta non valida: corpo non ammesso"},
+        {"other method", "POST /api/api.php?s=1 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 405,
+         "Metodo non ammesso"},
+        {"not HTTP", "HELLO\r\n\r\n", 400, "Richiesta non valida"},
+        {"raw blank inside the target", GetRequest("/it/italy/Inverse.aspx?qPhone=0 6+1234567"), 400,
+         "Richiesta non valida"},
+        {"unknown page", GetRequest("/admin.php"), 404, "Pagina non trovata"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawReply reply = Exchange(service.Port(), {c.request}).front();
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_EQ(reply.body, c.body);
+    }
+    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    EXPECT_EQ(EntryRows(store), before);
+    EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
+              "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
+}
+
+TEST_F(DirectoryServerTest, OutOfServiceWhileTheDatabaseIsLocked)
+{
+    SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
+    holder.Execute("BEGIN EXCLUSIVE");
+    EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma").body, "OOO");
+    EXPECT_EQ(Fetch("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12").body, "OOO");
+    EXPECT_EQ(Fetch("/it/italy/Inverse.aspx?qPhone=06+1234567").status, 503u);
+    holder.Execute("ROLLBACK");
+    EXPECT_EQ(Fetch("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12").body,
+              "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
+}
+
+TEST_F(DirectoryServerTest, KeepAliveAnswersSeveralRequestsOnOneConnection)
+{
+    const std::vector<RawReply> replies = Exchange(
+        service.Port(), {GetRequest("/lastver.txt", true), GetRequest("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI", true),
+                         GetRequest("/downloads.php", true)});
+    ASSERT_EQ(replies.size(), 3u);
+    EXPECT_EQ(replies[0].body, "2.0.1.0");
+    EXPECT_EQ(replies[1].body, "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
+    EXPECT_EQ(replies[2].status, 200u);
+    EXPECT_EQ(replies[2].contentType, "text/html; charset=windows-1252");
+    EXPECT_NE(replies[2].body.find("Rubricon 2.0.1.0"), std::string::npos);
+}
+
+TEST(DirectoryServerVersionTest, PublishesTheConfiguredVersion)
+{
+    FixtureDatabase database;
+    RunningService service(database.Path(), "3.1.4.1");
+    EXPECT_EQ(Get(service.Port(), "/lastver.txt").body, "3.1.4.1");
+    EXPECT_NE(Get(service.Port(), "/downloads.php").body.find("Rubricon 3.1.4.1"), std::string::npos);
+}
+
+TEST(DirectoryServerLimitTest, CutReplyEndsWithANote)
+{
+    FixtureDatabase database;
+    {
+        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        Transaction transaction(store.Db());
+        for (std::size_t i = 0; i <= kMaxRecords; ++i) {
+            store.Put({"Bianchi", "Ugo", "Via Po", std::to_string(i + 1), "00198", "Roma", "RM", "Lazio", "06",
+                       std::to_string(5000000 + i), true});
+        }
+        transaction.Commit();
+    }
+    RunningService service(database.Path());
+    const std::string body = Get(service.Port(), "/api/api.php?s=1&cognome=Bianchi&nome=&dove=Roma").body;
+    std::vector<std::string> records;
+    for (std::size_t start = 0;;) {
+        const std::size_t separator = body.find("~~~~", start);
+        records.push_back(body.substr(start, separator - start));
+        if (separator == std::string::npos) {
+            break;
+        }
+        start = separator + 4;
+    }
+    ASSERT_EQ(records.size(), kMaxRecords + 1);
+    EXPECT_EQ(records.front().rfind("Bianchi Ugo - Via Po ", 0), 0u);
+    EXPECT_EQ(records.back(), "Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli altri.");
+}
+
+// What the program's reverse-lookup reader takes from a page: the text
+// between fixed markers, and the postal code and town at fixed offsets
+// after the first comma of the address.
+struct ReaderCut {
+    std::string name;
+    std::string street;
+    std::string cap;
+    std::string town;
+    std::string mapTail;
+};
+
+ReaderCut CutLikeTheReader(std::string page)
+{
+    page = ReplaceAll(ReplaceAll(page, "\r\n", ""), "\n", "");
+    const std::string nameMarker = "<div class=\"result-item\"><div class=\"result-head\"><h3>1. ";
+    const std::string addressMarker = "<div class=\"result-box-col\"><div><strong>";
+    const int nameStart = TextPos(nameMarker, page) + 57;
+    ReaderCut cut;
+    cut.name = TextCopy(page, nameStart, TextPos("<!--Rank=", page) - nameStart);
+    const int addressStart = TextPos(addressMarker, page) + 41;
+    const std::string address = ReplaceAll(
+        TextCopy(page, addressStart, TextPos("\" class=\"result-link-map\"", page) - addressStart), "&amp;", "&");
+    const int comma = TextPos(",", address);
+    cut.street = TextTrim(TextCopy(address, 0, comma - 1));
+    cut.cap = TextTrim(TextCopy(address, comma + 2, 5));
+    cut.town = TextTrim(TextCopy(address, comma + 8, TextPos("</strong></div>", address) - (comma + 8)));
+    const int map = TextPos("<ul><li><a href=\"map.aspx", address);
+    cut.mapTail = TextCopy(address, map + 17, static_cast<long long>(address.size()) - map - 16);
+    return cut;
+}
+
+TEST_F(DirectoryServerTest, ReversePageHasTheLayoutTheReaderCuts)
+{
+    struct Case {
+        const char* name;
+        const char* query;
+        ReaderCut expected;
+        const char* mapHeading;
+    };
+    const Case cases[] = {
+        {"plain entry", "06+1234567",
+         {"Rossi Mario", "Via Roma 12", "00184", "Roma (RM)", "map.aspx?ind=Via%20Roma%2012&cap=00184&loc=Roma%20%28RM%29"},
+         "<h1>Via Roma 12, 00184 Roma (RM)</h1>"},
+        {"accents and apostrophes", "0421+555123",
+         {"D'Amico Niccol\xF2", "Via dell'Orto 7", "30027", "San Don\xE0 di Piave (VE)",
+          "map.aspx?ind=Via%20dell%27Orto%207&cap=30027&loc=San%20Don%E0%20di%20Piave%20%28VE%29"},
+         "<h1>Via dell'Orto 7, 30027 San Don\xE0 di Piave (VE)</h1>"},
+        {"ampersand in the name stays bare", "0471+112233",
+         {"Caff\xE8 Nero & C.", "Piazza Walther 2", "39100", "Bolzano/Bozen (BZ)",
+          "map.aspx?ind=Piazza%20Walther%202&cap=39100&loc=Bolzano%2FBozen%20%28BZ%29"},
+         "<h1>Piazza Walther 2, 39100 Bolzano/Bozen (BZ)</h1>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawReply page = Fetch(std::string("/it/italy/Inverse.aspx?qPhone=") + c.query);
+        ASSERT_EQ(page.status, 200u);
+        EXPECT_EQ(page.contentType, "text/html; charset=windows-1252");
+        EXPECT_EQ(page.body.find("Non ci sono risultati"), std::string::npos);
+        const ReaderCut cut = CutLikeTheReader(page.body);
+        EXPECT_EQ(cut.name, c.expected.name);
+        EXPECT_EQ(cut.street, c.expected.street);
+        EXPECT_EQ(cut.cap, c.expected.cap);
+        EXPECT_EQ(cut.town, c.expected.town);
+        EXPECT_EQ(cut.mapTail, c.expected.mapTail);
+        const RawReply map = Fetch("/it/italy/" + cut.mapTail);
+        EXPECT_EQ(map.status, 200u);
+        EXPECT_NE(map.body.find(c.mapHeading), std::string::npos) << map.body;
+    }
+}
+
+TEST_F(DirectoryServerTest, ReversePageSaysNoResultsForNumbersItMustNotShow)
+{
+    for (const char* query : {"qPhone=06+7654321", "qPhone=06+0000000", "qPhone=+", "qPhone=", "", "qPhone=06"}) {
+        SCOPED_TRACE(query);
+        const RawReply page = Fetch(std::string("/it/italy/Inverse.aspx?") + query);
+        EXPECT_EQ(page.status, 200u);
+        EXPECT_NE(page.body.find("Non ci sono risultati"), std::string::npos);
+        EXPECT_EQ(page.body.find("result-item"), std::string::npos);
+    }
+}
+
+TEST_F(DirectoryServerTest, RemovedEntryIsFoundByNoSearchAtOnce)
+{
+    ASSERT_NE(Fetch("/api/api.php?s=1&cognome=DAmico&nome=&dove=VE").body, "NORES");
+    {
+        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        ASSERT_TRUE(store.Remove("0421 555123"));
+    }
+    EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=DAmico&nome=&dove=VE").body, "NORES");
+    EXPECT_EQ(Fetch("/api/api.php?s=2&dove=VE&indirizzo=Via+dellOrto&nc=7").body, "NORES");
+    EXPECT_NE(Fetch("/it/italy/Inverse.aspx?qPhone=0421+555123").body.find("Non ci sono risultati"), std::string::npos);
+}
+
+} // namespace
+} // namespace rubricon::directory::test

@@ -1,0 +1,96 @@
+#include "engine/errors.h"
+#include "engine/lookup_engine.h"
+#include "engine/temp_files.h"
+#include "fake_window.h"
+#include "scoped_temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rubricon {
+namespace {
+
+using test::FakeWindow;
+using test::FileExists;
+using test::ScopedTempFolder;
+using test::WriteWholeFile;
+
+const std::string kNoResult = "La ricerca non ha prodotto alcun risultato";
+const std::string kOutOfService = "Il servizio non \xE8 al momento disponibile. Riprovare pi\xF9 tardi.";
+
+// The reader never fetches; each test writes the reply file itself.
+class DirectoryReplyReaderTest : public ::testing::Test {
+protected:
+    ScopedTempFolder temp;
+    FakeWindow window;
+    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
+};
+
+TEST_F(DirectoryReplyReaderTest, RepliesBecomeListTextAndReservedWordsErrors)
+{
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::string listText;
+        std::string error; // empty: no error
+    };
+    const Case cases[] = {
+        {"three records", "A~~~~B~~~~C", "A\r\nB\r\nC", ""},
+        {"separator at the end", "A~~~~B~~~~", "A\r\nB\r\n", ""},
+        {"five tildes", "A~~~~~B", "A\r\n~B", ""},
+        {"eight tildes", "A~~~~~~~~B", "A\r\n\r\nB", ""},
+        {"two lines without separator run together", "Bar Centrale\r\nVia Roma 1\r\n", "Bar CentraleVia Roma 1", ""},
+        {"empty reply", "", "", ""},
+        {"bytes above 127 unchanged", "Caff\xE8 Nazionale~~~~Forl\xEC", "Caff\xE8 Nazionale\r\nForl\xEC", ""},
+        {"NORES", "NORES", "NORES", kNoResult},
+        {"NORES with a line end", "NORES\r\n", "NORES", kNoResult},
+        {"NORES over two lines", "NO\nRES", "NORES", kNoResult},
+        {"lower case nores is a record", "nores", "nores", ""},
+        {"NORES with a blank before", " NORES", " NORES", ""},
+        {"NORES with a blank after", "NORES ", "NORES ", ""},
+        {"NORES with a separator", "NORES~~~~", "NORES\r\n", ""},
+        {"OOO", "OOO", "OOO", kOutOfService},
+        {"OOO with a line end", "OOO\n", "OOO", kOutOfService},
+        {"OOO among records", "OOO~~~~A", "OOO\r\nA", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        WriteWholeFile(ReplyFilePath(), c.reply);
+
+        std::string error;
+        try {
+            engine.ParseHTML2(ReplyFilePath());
+        } catch (const Error& e) {
+            error = e.what();
+        }
+
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(window.listText, c.listText);
+        std::vector<std::string> expected = {"status:  Ricerca in corso...", "list: " + c.listText, "show list"};
+        if (c.error.empty())
+            expected.push_back("status:  Pronto");
+        EXPECT_EQ(window.calls, expected);
+        EXPECT_FALSE(FileExists(ReplyFilePath()));
+    }
+}
+
+TEST_F(DirectoryReplyReaderTest, MissingReplyShowsEarlierListAndEndsWithIoError103)
+{
+    window.listText = "earlier search";
+    try {
+        engine.ParseHTML2(ReplyFilePath());
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), 103);
+        EXPECT_STREQ(error.what(), "I/O error 103");
+    }
+    EXPECT_EQ(window.listText, "earlier search");
+    const std::vector<std::string> expected = {"status:  Ricerca in corso...", "show list"};
+    EXPECT_EQ(window.calls, expected);
+    EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
+}
+
+} // namespace
+} // namespace rubricon

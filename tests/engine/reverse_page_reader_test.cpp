@@ -1,0 +1,232 @@
+#include "engine/errors.h"
+#include "engine/lookup_engine.h"
+#include "engine/temp_files.h"
+#include "engine/text_rules.h"
+#include "fake_window.h"
+#include "scoped_temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace rubricon {
+namespace {
+
+using test::FakeWindow;
+using test::FileExists;
+using test::ReadWholeFile;
+using test::ScopedTempFolder;
+using test::WriteWholeFile;
+
+const std::string kNameMarker = "<div class=\"result-item\"><div class=\"result-head\"><h3>1. ";
+const std::string kNameEnd = "<!--Rank=";
+const std::string kAddressMarker = "<div class=\"result-box-col\"><div><strong>";
+const std::string kAddressEnd = "\" class=\"result-link-map\"";
+const std::string kTownEnd = "</strong></div>";
+const std::string kMapMarker = "<ul><li><a href=\"map.aspx";
+const std::string kMapBase = "http://reverse.test/it/italy/";
+
+std::string Fixture(const char* name)
+{
+    return ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/" + name);
+}
+
+// The reader never fetches: the host only shows in the map link.
+class ReversePageReaderTest : public ::testing::Test {
+protected:
+    ReversePageReaderTest()
+    {
+        window.fields[SearchField::PrefNumTel] = "051";
+        window.fields[SearchField::NumTel] = "1234567";
+    }
+
+    void Read(const std::string& page)
+    {
+        WriteWholeFile(ReplyFilePath(), page);
+        engine.ParseHTML(ReplyFilePath());
+    }
+
+    void ExpectContact(const std::string& name, const std::string& street, const std::string& cap,
+                       const std::string& town, const std::string& link)
+    {
+        const LookupState& state = engine.State();
+        EXPECT_EQ(state.ContactName, name);
+        EXPECT_EQ(state.ContactAddress, street);
+        EXPECT_EQ(state.ContactCAP, cap);
+        EXPECT_EQ(state.ContactTown, town);
+        EXPECT_EQ(window.card[CardField::nominativo], name);
+        EXPECT_EQ(window.card[CardField::Indirizzo], street);
+        EXPECT_EQ(window.card[CardField::CAP], cap);
+        EXPECT_EQ(window.card[CardField::comune], town);
+        EXPECT_EQ(window.card[CardField::link], link);
+    }
+
+    ScopedTempFolder temp;
+    FakeWindow window;
+    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
+};
+
+TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesReply)
+{
+    Read(Fixture("reverse_lookup_worked_example.html"));
+
+    ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
+    EXPECT_EQ(engine.State().ContactPhone, "0511234567");
+    const std::vector<std::string> expected = {
+        "card link: " + kMapBase + "map.aspx?id=42&z=15",
+        "card nominativo: Pasticceria Aurora",
+        "card numtel: 0511234567",
+        "card comune: Bologna (BO)",
+        "card CAP: 40121",
+        "card Indirizzo: Via delle Rose 12",
+        "show card",
+        "status:  Pronto",
+    };
+    EXPECT_EQ(window.calls, expected);
+    EXPECT_FALSE(FileExists(ReplyFilePath()));
+}
+
+TEST_F(ReversePageReaderTest, LineEndsOfThePageDoNotMatter)
+{
+    const std::string example = Fixture("reverse_lookup_worked_example.html");
+    const std::string oneLine = ReplaceAll(example, "\r\n", "");
+    struct Case {
+        const char* name;
+        std::string page;
+    };
+    const Case cases[] = {
+        {"LF line ends", ReplaceAll(example, "\r\n", "\n")},
+        {"one line", oneLine},
+        {"a line end after every double quote, inside markers", ReplaceAll(oneLine, "\"", "\"\r\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read(c.page);
+        ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
+    }
+}
+
+TEST_F(ReversePageReaderTest, FullPageInTheSiteLayoutGivesTheFirstResult)
+{
+    Read(Fixture("reverse_lookup_full_page.html"));
+
+    // The name keeps its entity; the map query loses it.
+    ExpectContact("Bianchi &amp; Figli S.n.c.", "Corso della Repubblica 117", "47121", "Forl\xEC (FC)",
+                  kMapBase + "map.aspx?qAddress=Corso+della+Repubblica+117&qZip=47121&qCity=Forl%ec");
+    EXPECT_TRUE(window.cardShown);
+    EXPECT_EQ(window.statusPanel, " Pronto");
+}
+
+// Missing and misplaced markers are never errors: the fixed cuts give empty or shifted values.
+TEST_F(ReversePageReaderTest, MarkerEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::string page;
+        std::string contactName, street, cap, town, mapTail;
+    };
+    const std::string nameBlock = kNameMarker + "Rossi Mario" + kNameEnd + "1-->";
+    const Case cases[] = {
+        {"empty page", "", "", "", "", "", ""},
+        {"no markers at all", "<html><body>Pagina</body></html>", "", "", "", "", ""},
+        {"name marker absent: positions 57 to the end marker", std::string(56, '-') + "NAME" + kNameEnd, "NAME", "",
+         "", "", ""},
+        {"name marker absent, end marker before 57", "abc" + kNameEnd + std::string(60, '-'), "", "", "", "", ""},
+        {"name end marker absent", kNameMarker + "Rossi Mario</h3>", "", "", "", "", ""},
+        {"name end marker before the name marker", kNameEnd + "0-->" + nameBlock, "", "", "", "", ""},
+        {"markup, blanks and entity stay in the name", kNameMarker + " Rossi &amp; C. </b> " + kNameEnd, " Rossi &amp; C. </b> ",
+         "", "", "", ""},
+        {"no comma", kAddressMarker + "Via Roma 40121 Bologna" + kTownEnd + kAddressEnd, "", "", "ia Ro",
+         "a 40121 Bologna", "ologna" + kTownEnd},
+        {"no postal code", kAddressMarker + "Via delle Rose 12, Bologna" + kTownEnd + kMapMarker + "?id=1" + kAddressEnd,
+         "", "Via delle Rose 12", "Bolog", "a", "map.aspx?id=1"},
+        {"two blanks after comma and postal code",
+         kAddressMarker + "Via delle Rose 12,  40121  Bologna" + kTownEnd + kMapMarker + "?id=1" + kAddressEnd, "",
+         "Via delle Rose 12", "4012", "Bologna", "map.aspx?id=1"},
+        {"town end marker absent", kAddressMarker + "Via Roma 1, 00184 Roma" + kMapMarker + "?id=1" + kAddressEnd, "",
+         "Via Roma 1", "00184", "", "map.aspx?id=1"},
+        {"map marker absent: from the 17th character", kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd,
+         "", "Via Roma 1", "00184", "Roma", "4 Roma" + kTownEnd},
+        {"map marker absent, address text under 17 characters", kAddressMarker + "Roma, 1" + kAddressEnd, "", "Roma",
+         "1", "", ""},
+        {"address end marker absent", nameBlock + kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd, "Rossi Mario", "",
+         "", "", ""},
+        {"address end marker before the address marker",
+         kAddressEnd + kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd, "", "", "", "", ""},
+        {"address marker absent: positions 41 to the end marker",
+         std::string(40, '-') + "Via Roma 1, 00184 Roma" + kTownEnd + kMapMarker + "?id=7" + kAddressEnd, "",
+         "Via Roma 1", "00184", "Roma", "map.aspx?id=7"},
+        {"address marker absent, end marker before 41", "x" + kAddressEnd + std::string(60, '-'), "", "", "", "", ""},
+        {"&amp; in the street and the map query; other entities stay",
+         kAddressMarker + "Piazza Re &amp; Regina 1, 00184 Roma" + kTownEnd + kMapMarker +
+             "?a=&quot;1&quot;&amp;b=2&amp;amp;" + kAddressEnd,
+         "", "Piazza Re & Regina 1", "00184", "Roma", "map.aspx?a=&quot;1&quot;&b=2&amp;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        Read(c.page);
+        ExpectContact(c.contactName, c.street, c.cap, c.town, kMapBase + c.mapTail);
+        EXPECT_EQ(window.calls.back(), "status:  Pronto");
+        EXPECT_FALSE(FileExists(ReplyFilePath()));
+    }
+}
+
+TEST_F(ReversePageReaderTest, PhoneIsPrefixAndNumberAsTyped)
+{
+    window.fields[SearchField::PrefNumTel] = " 051 ";
+    window.fields[SearchField::NumTel] = "123 4567\t";
+    Read(Fixture("reverse_lookup_worked_example.html"));
+    EXPECT_EQ(engine.State().ContactPhone, " 051 123 4567\t");
+    EXPECT_EQ(window.card[CardField::numtel], " 051 123 4567\t");
+}
+
+class ReversePageReaderKeepsEarlierContact : public ReversePageReaderTest {
+protected:
+    void SetUp() override
+    {
+        Read(Fixture("reverse_lookup_worked_example.html"));
+        window.calls.clear();
+        window.cardShown = false;
+        window.statusPanel = " Ricerca in corso...";
+    }
+
+    void ExpectNothingChanged()
+    {
+        ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
+        EXPECT_EQ(engine.State().ContactPhone, "0511234567");
+        EXPECT_TRUE(window.calls.empty());
+        EXPECT_FALSE(window.cardShown);
+        EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
+    }
+};
+
+TEST_F(ReversePageReaderKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsErrorAndDeletesReply)
+{
+    window.fields[SearchField::PrefNumTel] = "02";
+    const std::string page = Fixture("reverse_lookup_full_page.html") + "<p>Non ci sono risultati</p>";
+    WriteWholeFile(ReplyFilePath(), page);
+    try {
+        engine.ParseHTML(ReplyFilePath());
+        FAIL() << "no error";
+    } catch (const Error& error) {
+        EXPECT_STREQ(error.what(), "Numero telefonico non presente in elenco oppure non valido");
+    }
+    ExpectNothingChanged();
+    EXPECT_FALSE(FileExists(ReplyFilePath()));
+}
+
+TEST_F(ReversePageReaderKeepsEarlierContact, MissingReplyFileEndsWithIoError103)
+{
+    try {
+        engine.ParseHTML(ReplyFilePath());
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_EQ(error.code(), 103);
+        EXPECT_STREQ(error.what(), "I/O error 103");
+    }
+    ExpectNothingChanged();
+}
+
+} // namespace
+} // namespace rubricon
