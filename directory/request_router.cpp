@@ -85,6 +85,9 @@ HttpReply RequestRouter::Answer(std::string_view target)
         if (path == "/downloads.php") {
             return {200, kHtml, DownloadsPage(m_latestVersion)};
         }
+        if (path == "/donazioni.php") {
+            return {200, kHtml, DonationsPage()};
+        }
         return {404, kPlainText, "Pagina non trovata"};
     } catch (const BadRequest& refusal) {
         return Refusal(refusal);

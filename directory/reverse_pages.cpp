@@ -111,4 +111,13 @@ std::string DownloadsPage(const std::string& latestVersion)
     return page + kPageEnd;
 }
 
+std::string DonationsPage()
+{
+    std::string page = PageStart("Rubricon - Donazioni");
+    page += "<h1>Sostieni Rubricon</h1>\r\n";
+    page += "<p>Rubricon &egrave; gratuito e funziona al 100% anche senza donazioni. Chi desidera sostenerne lo "
+            "sviluppo pu&ograve; farlo, anche in forma anonima, tramite il sito ufficiale del progetto.</p>\r\n";
+    return page + kPageEnd;
+}
+
 } // namespace rubricon::directory

@@ -20,4 +20,7 @@ std::string MapPage(const std::map<std::string, std::string>& parameters);
 // A small page that says where to get the program.
 std::string DownloadsPage(const std::string& latestVersion);
 
+// The page the program's donation link opens.
+std::string DonationsPage();
+
 } // namespace rubricon::directory

@@ -151,6 +151,10 @@ TEST(DirectoryServerVersionTest, PublishesTheConfiguredVersion)
     RunningService service(database.Path(), "3.1.4.1");
     EXPECT_EQ(Get(service.Port(), "/lastver.txt").body, "3.1.4.1");
     EXPECT_NE(Get(service.Port(), "/downloads.php").body.find("Rubricon 3.1.4.1"), std::string::npos);
+    // The program's donation link lands on a page of the service too.
+    const auto donations = Get(service.Port(), "/donazioni.php");
+    EXPECT_EQ(donations.status, 200u);
+    EXPECT_NE(donations.body.find("Sostieni Rubricon"), std::string::npos);
 }
 
 TEST(DirectoryServerLimitTest, CutReplyEndsWithANote)
