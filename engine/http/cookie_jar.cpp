@@ -111,10 +111,11 @@ std::optional<bool> ExpiresInPast(std::string_view date)
         return std::nullopt;
 
     using namespace std::chrono;
-    const auto when = sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
-                               std::chrono::day(static_cast<unsigned>(day))) +
-                      hours(hour) + minutes(minute) + seconds(second);
-    return when <= system_clock::now();
+    // In seconds: the clock's own nanoseconds overflow for dates a few centuries ahead.
+    const sys_seconds when = sys_days(std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+                                      std::chrono::day(static_cast<unsigned>(day))) +
+                             hours(hour) + minutes(minute) + seconds(second);
+    return when <= time_point_cast<seconds>(system_clock::now());
 }
 
 } // namespace

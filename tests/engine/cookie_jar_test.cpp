@@ -38,6 +38,7 @@ TEST(CookieJar, SendsCookiesBackByDomainAndPath)
         {"expired by Max-Age", "a=1; Max-Age=0", "http://h/", "http://h/", ""},
         {"expired by date", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "http://h/", "http://h/", ""},
         {"future date kept", "a=1; Expires=Fri, 31 Dec 2100 23:59:59 GMT", "http://h/", "http://h/", "a=1"},
+        {"far future date kept", "a=1; Expires=Thu, 01 Jan 3970 00:00:03 GMT", "http://h/", "http://h/", "a=1"},
         {"Max-Age wins over Expires", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=60", "http://h/", "http://h/", "a=1"},
         {"quoted Set-Cookie2 attributes", "a=\"v\"; Version=\"1\"; Path=\"/\"", "http://h/x/y", "http://h/z", "a=\"v\""},
         {"no equals sign ignored", "garbage", "http://h/", "http://h/", ""},
