@@ -68,8 +68,10 @@ std::optional<Url> FromAuthority(std::string scheme, std::string_view rest)
         if (colon != std::string_view::npos)
             portText = authority.substr(colon + 1);
     }
-    // A host must fit in a header line and a name lookup as it is.
-    const auto unfit = [](unsigned char c) { return c <= 32 || c == 127; };
+    // A host must fit in a header line and a name lookup as it is; only a
+    // bracketed IPv6 literal holds a colon.
+    const bool bracketed = url.host.starts_with("[");
+    const auto unfit = [bracketed](unsigned char c) { return c <= 32 || c == 127 || (c == ':' && !bracketed); };
     if (url.host.empty() || std::any_of(url.host.begin(), url.host.end(), unfit))
         return std::nullopt;
     if (!portText.empty()) {

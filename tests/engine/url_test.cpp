@@ -39,7 +39,7 @@ TEST(ParseUrl, SplitsSchemeHostPortAndTarget)
 TEST(ParseUrl, RefusesWhatCannotBeFetched)
 {
     const char* refused[] = {"", "host/path", "http:/host", "http://", "http://:80/", "http://host:0/",
-                             "http://host:65536/", "http://host:8a/", "http://ho st/", "http://[::1/", "://host"};
+                             "http://host:65536/", "http://host:8a/", "http://ho st/", "http://h:8pr:98/", "http://[::1/", "://host"};
     for (const char* text : refused)
         EXPECT_FALSE(ParseUrl(text).has_value()) << text;
 }
