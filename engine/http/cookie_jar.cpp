@@ -132,6 +132,11 @@ void CookieJar::Store(std::string_view headerValue, const Url& requestUrl)
     cookie.value = std::string(TrimBlanks(pair.substr(equals + 1)));
     if (cookie.name.empty() || cookie.name.size() + cookie.value.size() > kMaxCookieSize)
         return;
+    // A control character (tab aside) could end the Cookie line it goes back in.
+    const auto isControl = [](unsigned char c) { return (c < 32 && c != '\t') || c == 127; };
+    if (std::any_of(cookie.name.begin(), cookie.name.end(), isControl) ||
+        std::any_of(cookie.value.begin(), cookie.value.end(), isControl))
+        return;
 
     const std::string host = Lower(requestUrl.host);
     cookie.domain = host;

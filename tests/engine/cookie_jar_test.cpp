@@ -43,6 +43,9 @@ TEST(CookieJar, SendsCookiesBackByDomainAndPath)
         {"quoted Set-Cookie2 attributes", "a=\"v\"; Version=\"1\"; Path=\"/\"", "http://h/x/y", "http://h/z", "a=\"v\""},
         {"no equals sign ignored", "garbage", "http://h/", "http://h/", ""},
         {"empty value kept", "a=", "http://h/", "http://h/", "a="},
+        {"CR in the value ignores the cookie", "a=1\r\nInjected: x", "http://h/", "http://h/", ""},
+        {"control character in the name ignores the cookie", "a\x01=1", "http://h/", "http://h/", ""},
+        {"tab inside the value kept", "a=1\t2", "http://h/", "http://h/", "a=1\t2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
