@@ -11,6 +11,7 @@ packages=(
   libsqlite3-dev
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
+  clang libclang-rt-14-dev      # libFuzzer for the fuzz targets
 )
 
 missing=()
