@@ -1,9 +1,5 @@
-#include "ui/UnitResults.h"
-#include "ui/UnitResults2.h"
-#include "ui/UnitRubricon.h"
 #include "ui/blocking_run.h"
-#include "scripted_http_server.h"
-#include "window_test_support.h"
+#include "program_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -16,33 +12,17 @@
 using namespace rubricon::test;
 using rubricon::ui::ClickableLabel;
 
-// The three windows as the program creates them, both services pointing at a
-// scripted server on 127.0.0.1 that has no replies unless a test adds some.
+// The main window's own behaviour, with the program's three windows around it.
 class UnitRubriconTest : public QObject {
     Q_OBJECT
 
 private slots:
     void init()
     {
-        m_scope = std::make_unique<WindowTestScope>();
-        m_server = std::make_unique<ScriptedHttpServer>();
-        m_form1 = std::make_unique<TForm1>(rubricon::Hosts {m_server->HostPort(), m_server->HostPort()});
-        m_form2 = std::make_unique<TForm2>();
-        m_form3 = std::make_unique<TForm3>();
-        m_form1->AttachResultWindows(m_form2.get(), m_form3.get());
-        m_form1->show();
-        // Without a window manager (a bare X server) nobody else activates it.
-        m_form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+        m_windows = std::make_unique<ProgramWindows>();
+        QVERIFY(QTest::qWaitForWindowActive(m_windows->form1.get()));
     }
-    void cleanup()
-    {
-        m_form1.reset();
-        m_form2.reset();
-        m_form3.reset();
-        m_server.reset();
-        m_scope.reset();
-    }
+    void cleanup() { m_windows.reset(); }
 
     void layout_data()
     {
@@ -108,7 +88,7 @@ private slots:
         QFETCH(QRect, geometry);
         QFETCH(QString, text);
         QFETCH(bool, shown);
-        QWidget* control = Child(m_form1.get(), qPrintable(name));
+        QWidget* control = Child(m_windows->form1.get(), qPrintable(name));
         QCOMPARE(control->geometry(), geometry);
         QCOMPARE(control->isVisible(), shown);
         if (auto* field = qobject_cast<QLineEdit*>(control))
@@ -123,34 +103,34 @@ private slots:
 
     void window()
     {
-        QCOMPARE(m_form1->objectName(), QStringLiteral("Form1"));
-        QCOMPARE(m_form1->windowTitle(), QStringLiteral("Rubricon"));
-        QCOMPARE(m_form1->size(), QSize(685, 540));
-        QCOMPARE(m_form1->palette().color(QPalette::Window), QColor(0xFF, 0xFB, 0xF0));
-        auto* bar = static_cast<QStatusBar*>(Child(m_form1.get(), "StatusBar1"));
+        QCOMPARE(m_windows->form1->objectName(), QStringLiteral("Form1"));
+        QCOMPARE(m_windows->form1->windowTitle(), QStringLiteral("Rubricon"));
+        QCOMPARE(m_windows->form1->size(), QSize(685, 540));
+        QCOMPARE(m_windows->form1->palette().color(QPalette::Window), QColor(0xFF, 0xFB, 0xF0));
+        auto* bar = static_cast<QStatusBar*>(Child(m_windows->form1.get(), "StatusBar1"));
         QCOMPARE(bar->geometry(), QRect(0, 512, 685, 28));
-        m_form1->resize(800, 600);
+        m_windows->form1->resize(800, 600);
         QCOMPARE(bar->geometry(), QRect(0, 572, 800, 28));
-        QCOMPARE(Child(m_form1.get(), "CercaNum")->geometry(), QRect(112, 172, 134, 74));
+        QCOMPARE(Child(m_windows->form1.get(), "CercaNum")->geometry(), QRect(112, 172, 134, 74));
     }
 
     void statusBarAtStart()
     {
-        QCOMPARE(m_form1->StatusPanelText(0), QStringLiteral("Rubricon"));
-        QCOMPARE(m_form1->StatusPanelText(1), QStringLiteral("2.0.1.0"));
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
-        QCOMPARE(m_form1->StatusPanelText(3), QString());
+        QCOMPARE(m_windows->form1->StatusPanelText(0), QStringLiteral("Rubricon"));
+        QCOMPARE(m_windows->form1->StatusPanelText(1), QStringLiteral("2.0.1.0"));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        QCOMPARE(m_windows->form1->StatusPanelText(3), QString());
     }
 
-    void productLinkShowsTheAddress() { QCOMPARE(Label("GOURL")->text(), QString::fromStdString(m_server->HostPort())); }
+    void productLinkShowsTheAddress() { QCOMPARE(Label("GOURL")->text(), QString::fromStdString(m_windows->server->HostPort())); }
 
     void leftoverReplyFileGoesAtStartAndAtEnd()
     {
-        const QString reply = m_scope->TempFile(QStringLiteral("rubricontemp.tmp"));
-        const QString update = m_scope->TempFile(QStringLiteral("upd.tmp"));
+        const QString reply = m_windows->scope->TempFile(QStringLiteral("rubricontemp.tmp"));
+        const QString update = m_windows->scope->TempFile(QStringLiteral("upd.tmp"));
         WriteWholeFile(reply, "old");
         WriteWholeFile(update, "2.0.1.0");
-        auto form = std::make_unique<TForm1>(rubricon::Hosts {m_server->HostPort(), m_server->HostPort()});
+        auto form = std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()});
         QVERIFY(!QFile::exists(reply));
         QVERIFY(QFile::exists(update));
         QVERIFY(!form->Engine().State().UpdateChecked);
@@ -158,13 +138,13 @@ private slots:
         form.reset();
         QVERIFY(!QFile::exists(reply));
         QVERIFY(QFile::exists(update));
-        QVERIFY(m_scope->messages.isEmpty());
+        QVERIFY(m_windows->scope->messages.isEmpty());
     }
 
     void fieldsGoToTheEngineInWindows1252()
     {
         Field("cognome")->setText(QStringLiteral("Nicolò D'Amico"));
-        QCOMPARE(m_form1->FieldText(rubricon::SearchField::cognome), std::string("Nicol\xF2 D'Amico"));
+        QCOMPARE(m_windows->form1->FieldText(rubricon::SearchField::cognome), std::string("Nicol\xF2 D'Amico"));
     }
 
     void mousePressChoosesTheDefaultSearch_data()
@@ -188,19 +168,19 @@ private slots:
         QFETCH(int, button);
         QFETCH(QString, chosen);
         for (const char* start : {"Ind", "NumTel", "cognome"}) {
-            QTest::mouseClick(Child(m_form1.get(), start), Qt::LeftButton);
-            QTest::mousePress(Child(m_form1.get(), qPrintable(field)), Qt::MouseButton(button));
-            QTest::mouseRelease(Child(m_form1.get(), qPrintable(field)), Qt::MouseButton(button));
+            QTest::mouseClick(Child(m_windows->form1.get(), start), Qt::LeftButton);
+            QTest::mousePress(Child(m_windows->form1.get(), qPrintable(field)), Qt::MouseButton(button));
+            QTest::mouseRelease(Child(m_windows->form1.get(), qPrintable(field)), Qt::MouseButton(button));
             ExpectDefault(chosen);
         }
     }
 
     void otherPressesAndTabKeepTheDefault()
     {
-        QTest::mouseClick(Child(m_form1.get(), "Ind"), Qt::LeftButton);
-        QTest::mouseClick(Child(m_form1.get(), "HostProxy"), Qt::LeftButton);
-        QTest::mouseClick(Child(m_form1.get(), "Label12"), Qt::LeftButton);
-        QTest::keyClick(Child(m_form1.get(), "Ind"), Qt::Key_Tab);
+        QTest::mouseClick(Child(m_windows->form1.get(), "Ind"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "HostProxy"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "Label12"), Qt::LeftButton);
+        QTest::keyClick(Child(m_windows->form1.get(), "Ind"), Qt::Key_Tab);
         ExpectDefault(QStringLiteral("CercaLoc"));
     }
 
@@ -227,8 +207,8 @@ private slots:
         QFETCH(QString, pressed);
         OpenProxyEditor();
         if (!pressedField.isEmpty())
-            QTest::mouseClick(Child(m_form1.get(), qPrintable(pressedField)), Qt::LeftButton);
-        Child(m_form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
+            QTest::mouseClick(Child(m_windows->form1.get(), qPrintable(pressedField)), Qt::LeftButton);
+        Child(m_windows->form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
         const QMap<QString, int> clicks = CountClicks([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
         QCOMPARE(clicks, (QMap<QString, int> {{pressed, 1}}));
     }
@@ -236,31 +216,31 @@ private slots:
     void enterWithAModifierDoesNothing()
     {
         const QMap<QString, int> clicks = CountClicks([&] {
-            QTest::keyClick(Child(m_form1.get(), "cognome"), Qt::Key_Return, Qt::ShiftModifier);
-            QTest::keyClick(Child(m_form1.get(), "cognome"), Qt::Key_Escape, Qt::ControlModifier);
+            QTest::keyClick(Child(m_windows->form1.get(), "cognome"), Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClick(Child(m_windows->form1.get(), "cognome"), Qt::Key_Escape, Qt::ControlModifier);
         });
         QVERIFY(clicks.isEmpty());
     }
 
     void enterRunsTheSearchWhichReportsItsOwnError()
     {
-        QTest::keyClick(Child(m_form1.get(), "cognome"), Qt::Key_Return);
-        QCOMPARE(m_scope->messages.size(), 1);
-        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
-        QCOMPARE(m_scope->messages[0].icon, QMessageBox::Critical);
-        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Il campo Cognome non può essere vuoto."));
+        QTest::keyClick(Child(m_windows->form1.get(), "cognome"), Qt::Key_Return);
+        QCOMPARE(m_windows->scope->messages.size(), 1);
+        QCOMPARE(m_windows->scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_windows->scope->messages[0].icon, QMessageBox::Critical);
+        QCOMPARE(m_windows->scope->messages[0].text, QStringLiteral("Il campo Cognome non può essere vuoto."));
     }
 
     void anErrorLeavesTheFieldsAsTyped()
     {
         Field("cognome")->setText(QStringLiteral("Rossi"));
         Field("nome")->setText(QStringLiteral("Mario"));
-        QTest::mouseClick(Child(m_form1.get(), "CercaNum"), Qt::LeftButton);
-        QCOMPARE(m_scope->messages.size(), 1);
-        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Il campo Località non può essere vuoto."));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(m_windows->scope->messages.size(), 1);
+        QCOMPARE(m_windows->scope->messages[0].text, QStringLiteral("Il campo Località non può essere vuoto."));
         QCOMPARE(Field("cognome")->text(), QStringLiteral("Rossi"));
         QCOMPARE(Field("nome")->text(), QStringLiteral("Mario"));
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
     }
 
     void escapeClearsFiveFieldsWhereverTheFocusIs_data()
@@ -274,11 +254,11 @@ private slots:
     {
         QFETCH(QString, focus);
         OpenProxyEditor();
-        QTest::mouseClick(Child(m_form1.get(), "Ind"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "Ind"), Qt::LeftButton);
         const char* all[] = {"cognome", "nome", "citta", "PrefNumTel", "NumTel", "Ind", "NumCiv", "Localita", "HostProxy", "PortaProxy"};
         for (const char* name : all)
             Field(name)->setText(QStringLiteral("x"));
-        Child(m_form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
+        Child(m_windows->form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         for (const char* name : all) {
             const bool cleared = QByteArray(name) == "cognome" || QByteArray(name) == "nome" || QByteArray(name) == "citta"
@@ -286,16 +266,16 @@ private slots:
             QCOMPARE(Field(name)->text(), cleared ? QString() : QStringLiteral("x"));
         }
         ExpectDefault(QStringLiteral("CercaLoc"));
-        QVERIFY(m_scope->messages.isEmpty());
+        QVERIFY(m_windows->scope->messages.isEmpty());
     }
 
     void proxyEditorTakesThePlaceOfTheCredits()
     {
-        QTest::mouseClick(Child(m_form1.get(), "ConfProxy"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "ConfProxy"), Qt::LeftButton);
         for (const char* hidden : {"Label8", "Label9", "ConfProxy"})
-            QVERIFY2(Child(m_form1.get(), hidden)->isHidden(), hidden);
+            QVERIFY2(Child(m_windows->form1.get(), hidden)->isHidden(), hidden);
         for (const char* shown : {"HostProxy", "PortaProxy", "btnProxy"})
-            QVERIFY2(Child(m_form1.get(), shown)->isVisible(), shown);
+            QVERIFY2(Child(m_windows->form1.get(), shown)->isVisible(), shown);
         QCOMPARE(Field("HostProxy")->text(), QStringLiteral("IP / Hostname proxy"));
         QCOMPARE(Field("PortaProxy")->text(), QStringLiteral("Porta"));
     }
@@ -358,41 +338,41 @@ private slots:
         OpenProxyEditor();
         Field("HostProxy")->setText(QStringLiteral(" proxy.lan "));
         Field("PortaProxy")->setText(typed);
-        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
-        QVERIFY(m_scope->messages.isEmpty());
-        QCOMPARE(m_form1->Engine().State().ProxyHost, std::string("proxy.lan"));
-        QCOMPARE(m_form1->Engine().State().ProxyPort, port);
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
+        QVERIFY(m_windows->scope->messages.isEmpty());
+        QCOMPARE(m_windows->form1->Engine().State().ProxyHost, std::string("proxy.lan"));
+        QCOMPARE(m_windows->form1->Engine().State().ProxyPort, port);
         for (const char* hidden : {"HostProxy", "PortaProxy", "btnProxy"})
-            QVERIFY2(Child(m_form1.get(), hidden)->isHidden(), hidden);
+            QVERIFY2(Child(m_windows->form1.get(), hidden)->isHidden(), hidden);
         for (const char* shown : {"Label8", "Label9", "ConfProxy"})
-            QVERIFY2(Child(m_form1.get(), shown)->isVisible(), shown);
+            QVERIFY2(Child(m_windows->form1.get(), shown)->isVisible(), shown);
     }
 
     void digitsTypedBehindThePlaceholderAreRefused()
     {
-        m_form1->Engine().State().ProxyPort = 3128;
+        m_windows->form1->Engine().State().ProxyPort = 3128;
         OpenProxyEditor();
         Field("HostProxy")->setText(QStringLiteral("nuovo.proxy"));
         Field("PortaProxy")->setFocus();
         Field("PortaProxy")->end(false);
         QTest::keyClicks(Field("PortaProxy"), QStringLiteral("8080"));
         QCOMPARE(Field("PortaProxy")->text(), QStringLiteral("Porta8080"));
-        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
-        QCOMPARE(m_scope->messages.size(), 1);
-        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Porta del proxy non valida!"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
+        QCOMPARE(m_windows->scope->messages.size(), 1);
+        QCOMPARE(m_windows->scope->messages[0].text, QStringLiteral("Porta del proxy non valida!"));
         QCOMPARE(Field("PortaProxy")->text(), QString());
-        QCOMPARE(m_form1->Engine().State().ProxyHost, std::string("nuovo.proxy"));
-        QCOMPARE(m_form1->Engine().State().ProxyPort, 3128);
+        QCOMPARE(m_windows->form1->Engine().State().ProxyHost, std::string("nuovo.proxy"));
+        QCOMPARE(m_windows->form1->Engine().State().ProxyPort, 3128);
         QVERIFY(Field("HostProxy")->isVisible());
-        QVERIFY(Child(m_form1.get(), "ConfProxy")->isHidden());
+        QVERIFY(Child(m_windows->form1.get(), "ConfProxy")->isHidden());
     }
 
     void hostPlaceholderIsStoredAsItIs()
     {
         OpenProxyEditor();
         Field("PortaProxy")->setText(QStringLiteral("8080"));
-        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
-        QCOMPARE(m_form1->Engine().State().ProxyHost, std::string("IP / Hostname proxy"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
+        QCOMPARE(m_windows->form1->Engine().State().ProxyHost, std::string("IP / Hostname proxy"));
     }
 
     void reopenedEditorShowsTheLastTexts()
@@ -400,7 +380,7 @@ private slots:
         OpenProxyEditor();
         Field("HostProxy")->setText(QStringLiteral("proxy.lan"));
         Field("PortaProxy")->setText(QStringLiteral("3128"));
-        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
         OpenProxyEditor();
         QCOMPARE(Field("HostProxy")->text(), QStringLiteral("proxy.lan"));
         QCOMPARE(Field("PortaProxy")->text(), QStringLiteral("3128"));
@@ -419,9 +399,9 @@ private slots:
     {
         QFETCH(QString, control);
         QFETCH(QString, path);
-        QTest::mouseClick(Child(m_form1.get(), qPrintable(control)), Qt::LeftButton);
-        const QUrl expected(QStringLiteral("http://%1%2").arg(QString::fromStdString(m_server->HostPort()), path));
-        QCOMPARE(m_scope->openedAddresses, QList<QUrl> {expected});
+        QTest::mouseClick(Child(m_windows->form1.get(), qPrintable(control)), Qt::LeftButton);
+        const QUrl expected(QStringLiteral("http://%1%2").arg(QString::fromStdString(m_windows->server->HostPort()), path));
+        QCOMPARE(m_windows->scope->openedAddresses, QList<QUrl> {expected});
     }
 
     void telephoneFieldsStopAtSixteenCharacters()
@@ -451,7 +431,7 @@ private slots:
 
     void everyControlHasAnAccessibleName()
     {
-        QWidget* area = Child(m_form1.get(), "centralwidget");
+        QWidget* area = Child(m_windows->form1.get(), "centralwidget");
         QList<QWidget*> controls;
         for (QLineEdit* field : area->findChildren<QLineEdit*>())
             controls << field;
@@ -469,30 +449,30 @@ private slots:
     {
         bool visibleAfterClose = false;
         bool busy = false;
-        m_form1->RunBlocking([&] {
+        m_windows->form1->RunBlocking([&] {
             QMetaObject::invokeMethod(
-                m_form1.get(),
+                m_windows->form1.get(),
                 [&] {
-                    m_form1->close();
-                    visibleAfterClose = m_form1->isVisible();
+                    m_windows->form1->close();
+                    visibleAfterClose = m_windows->form1->isVisible();
                     busy = QApplication::overrideCursor() != nullptr;
                 },
                 Qt::BlockingQueuedConnection);
         });
         QVERIFY(visibleAfterClose);
         QVERIFY(busy);
-        QVERIFY(m_form1->close());
+        QVERIFY(m_windows->form1->close());
     }
 
     void closingTheMainWindowEndsTheProgramWhateverIsOpen()
     {
-        m_form2->ShowCard();
-        m_form3->ShowList();
+        m_windows->form2->ShowCard();
+        m_windows->form3->ShowList();
         bool closedByTheTest = false;
         bool othersOpen = false;
-        QTimer::singleShot(0, m_form1.get(), [this, &othersOpen] {
-            othersOpen = m_form2->isVisible() && m_form3->isVisible();
-            m_form1->close();
+        QTimer::singleShot(0, m_windows->form1.get(), [this, &othersOpen] {
+            othersOpen = m_windows->form2->isVisible() && m_windows->form3->isVisible();
+            m_windows->form1->close();
         });
         // Only a program that failed to end gets here; it keeps a broken test from hanging.
         QTimer::singleShot(60000, qApp, [&closedByTheTest] {
@@ -505,20 +485,20 @@ private slots:
     }
 
 private:
-    QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_form1.get(), name)); }
-    QLabel* Label(const char* name) { return static_cast<QLabel*>(Child(m_form1.get(), name)); }
+    QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_windows->form1.get(), name)); }
+    QLabel* Label(const char* name) { return static_cast<QLabel*>(Child(m_windows->form1.get(), name)); }
 
     void OpenProxyEditor()
     {
-        if (Child(m_form1.get(), "ConfProxy")->isVisible())
-            QTest::mouseClick(Child(m_form1.get(), "ConfProxy"), Qt::LeftButton);
+        if (Child(m_windows->form1.get(), "ConfProxy")->isVisible())
+            QTest::mouseClick(Child(m_windows->form1.get(), "ConfProxy"), Qt::LeftButton);
     }
 
     void ExpectDefault(const QString& chosen)
     {
-        QCOMPARE(m_form1->DefaultSearchButton()->objectName(), chosen);
+        QCOMPARE(m_windows->form1->DefaultSearchButton()->objectName(), chosen);
         for (const char* name : {"CercaNum", "CercaLoc", "CercaNominativo"})
-            QCOMPARE(static_cast<QPushButton*>(Child(m_form1.get(), name))->isDefault(), chosen == QLatin1String(name));
+            QCOMPARE(static_cast<QPushButton*>(Child(m_windows->form1.get(), name))->isDefault(), chosen == QLatin1String(name));
     }
 
     // How often each button of the main window was pressed while action ran.
@@ -526,7 +506,7 @@ private:
     {
         QMap<QString, int> clicks;
         QList<QMetaObject::Connection> connections;
-        for (QPushButton* button : m_form1->findChildren<QPushButton*>())
+        for (QPushButton* button : m_windows->form1->findChildren<QPushButton*>())
             connections << connect(button, &QPushButton::clicked, this, [&clicks, button] { ++clicks[button->objectName()]; });
         action();
         for (const auto& connection : connections)
@@ -534,11 +514,7 @@ private:
         return clicks;
     }
 
-    std::unique_ptr<WindowTestScope> m_scope;
-    std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
-    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<ProgramWindows> m_windows;
 };
 
 QTEST_MAIN(UnitRubriconTest)

@@ -1,8 +1,4 @@
-#include "ui/UnitResults.h"
-#include "ui/UnitResults2.h"
-#include "ui/UnitRubricon.h"
-#include "scripted_http_server.h"
-#include "window_test_support.h"
+#include "program_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -19,39 +15,24 @@ class MainWindowSearchesTest : public QObject {
 private slots:
     void init()
     {
-        m_scope = std::make_unique<WindowTestScope>();
-        m_server = std::make_unique<ScriptedHttpServer>();
-        m_form1 = std::make_unique<TForm1>(rubricon::Hosts {m_server->HostPort(), m_server->HostPort()});
-        m_form2 = std::make_unique<TForm2>();
-        m_form3 = std::make_unique<TForm3>();
-        m_form1->AttachResultWindows(m_form2.get(), m_form3.get());
-        m_form1->show();
-        // Without a window manager (a bare X server) nobody else activates it.
-        m_form1->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_form1.get()));
+        m_windows = std::make_unique<ProgramWindows>();
+        QVERIFY(QTest::qWaitForWindowActive(m_windows->form1.get()));
     }
-    void cleanup()
-    {
-        m_form1.reset();
-        m_form2.reset();
-        m_form3.reset();
-        m_server.reset();
-        m_scope.reset();
-    }
+    void cleanup() { m_windows.reset(); }
 
     void searchByNameFillsTheResultList()
     {
-        m_server->Add(Reply(200, "2.0.1.0"));
-        m_server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Nicol\xF2 - Via Cant\xF9 3"));
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Nicol\xF2 - Via Cant\xF9 3"));
         QTest::keyClicks(Field("cognome"), QStringLiteral("Rossi"));
         QTest::keyClicks(Field("citta"), QStringLiteral("Milano"));
         QTest::keyClick(Field("citta"), Qt::Key_Return);
 
-        QVERIFY(m_scope->messages.isEmpty());
-        QVERIFY(m_form3->isVisible());
+        QVERIFY(m_windows->scope->messages.isEmpty());
+        QVERIFY(m_windows->form3->isVisible());
         QCOMPARE(Lista()->toPlainText(), QStringLiteral("Rossi Mario - Via Roma 1\nRossi Nicolò - Via Cantù 3"));
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
-        const auto requests = m_server->Requests();
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        const auto requests = m_windows->server->Requests();
         QCOMPARE(requests.size(), std::size_t(2));
         QVERIFY(QByteArray::fromStdString(requests[0]).startsWith("GET /lastver.txt HTTP/1.1\r\n"));
         QVERIFY(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=1&cognome=Rossi"));
@@ -59,8 +40,8 @@ private slots:
 
     void reverseLookupFillsTheCardAndItsMap()
     {
-        m_server->Add(Reply(200, "2.0.1.0"));
-        m_server->Add(Reply(200,
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200,
                             "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Pasticceria Aurora<!--Rank=3\r\n"
                             "<div class=\"result-box-col\"><div><strong>Via delle Rose 12, 40121 Bologna (BO)</strong></div>\r\n"
                             "<ul><li><a href=\"map.aspx?id=42&amp;z=15\" class=\"result-link-map\"\r\n"));
@@ -69,17 +50,17 @@ private slots:
         QTest::keyClicks(Field("NumTel"), QStringLiteral("1234567"));
         QTest::keyClick(Field("NumTel"), Qt::Key_Return);
 
-        QVERIFY(m_scope->messages.isEmpty());
-        QVERIFY(m_form2->isVisible());
+        QVERIFY(m_windows->scope->messages.isEmpty());
+        QVERIFY(m_windows->form2->isVisible());
         QCOMPARE(CardText("nominativo"), QStringLiteral("PASTICCERIA AURORA"));
         QCOMPARE(CardText("Indirizzo"), QStringLiteral("VIA DELLE ROSE 12"));
         QCOMPARE(CardText("CAP"), QStringLiteral("40121"));
         QCOMPARE(CardText("comune"), QStringLiteral("BOLOGNA (BO)"));
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
 
-        QTest::mouseClick(Child(m_form2.get(), "lblMappa"), Qt::LeftButton);
-        const QUrl map(QStringLiteral("http://%1/it/italy/map.aspx?id=42&z=15").arg(QString::fromStdString(m_server->HostPort())));
-        QCOMPARE(m_scope->openedAddresses, QList<QUrl> {map});
+        QTest::mouseClick(Child(m_windows->form2.get(), "lblMappa"), Qt::LeftButton);
+        const QUrl map(QStringLiteral("http://%1/it/italy/map.aspx?id=42&z=15").arg(QString::fromStdString(m_windows->server->HostPort())));
+        QCOMPARE(m_windows->scope->openedAddresses, QList<QUrl> {map});
     }
 
     void failedFetchReportsTheMissingReply()
@@ -87,12 +68,12 @@ private slots:
         // The update check's own fetch fails first and ends that search.
         Field("cognome")->setText(QStringLiteral("Rossi"));
         Field("citta")->setText(QStringLiteral("Milano"));
-        QTest::mouseClick(Child(m_form1.get(), "CercaNum"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
         QCOMPARE(MessageTexts(), QStringList {QStringLiteral("File not found.")});
 
-        QTest::mouseClick(Child(m_form1.get(), "CercaNum"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
         QCOMPARE(MessageTexts(), (QStringList {QStringLiteral("File not found."), QStringLiteral("I/O error 103.")}));
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
         QCOMPARE(Field("cognome")->text(), QStringLiteral("Rossi"));
     }
 
@@ -113,49 +94,45 @@ private slots:
         QFETCH(QByteArray, published);
         QFETCH(QString, message);
         QFETCH(bool, opensDownloads);
-        m_server->Add(Reply(200, published.toStdString()));
-        QTest::mouseClick(Child(m_form1.get(), "btnUpdate"), Qt::LeftButton);
-        QCOMPARE(m_scope->messages.size(), 1);
-        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Information"));
-        QCOMPARE(m_scope->messages[0].icon, QMessageBox::Information);
-        QCOMPARE(m_scope->messages[0].text, message);
-        const QUrl downloads(QStringLiteral("http://%1/downloads.php").arg(QString::fromStdString(m_server->HostPort())));
-        QCOMPARE(m_scope->openedAddresses, opensDownloads ? QList<QUrl> {downloads} : QList<QUrl> {});
-        QCOMPARE(m_form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
+        m_windows->server->Add(Reply(200, published.toStdString()));
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnUpdate"), Qt::LeftButton);
+        QCOMPARE(m_windows->scope->messages.size(), 1);
+        QCOMPARE(m_windows->scope->messages[0].caption, QStringLiteral("Information"));
+        QCOMPARE(m_windows->scope->messages[0].icon, QMessageBox::Information);
+        QCOMPARE(m_windows->scope->messages[0].text, message);
+        const QUrl downloads(QStringLiteral("http://%1/downloads.php").arg(QString::fromStdString(m_windows->server->HostPort())));
+        QCOMPARE(m_windows->scope->openedAddresses, opensDownloads ? QList<QUrl> {downloads} : QList<QUrl> {});
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
     }
 
     void searchesGoThroughTheStoredProxy()
     {
         // The scripted server plays the proxy: it sees the request in absolute form.
-        QTest::mouseClick(Child(m_form1.get(), "ConfProxy"), Qt::LeftButton);
+        QTest::mouseClick(Child(m_windows->form1.get(), "ConfProxy"), Qt::LeftButton);
         Field("HostProxy")->setText(QStringLiteral("127.0.0.1"));
-        Field("PortaProxy")->setText(QString::number(m_server->Port()));
-        QTest::mouseClick(Child(m_form1.get(), "btnProxy"), Qt::LeftButton);
-        m_server->Add(Reply(200, "2.0.1.0"));
-        QTest::mouseClick(Child(m_form1.get(), "btnUpdate"), Qt::LeftButton);
-        const auto requests = m_server->Requests();
+        Field("PortaProxy")->setText(QString::number(m_windows->server->Port()));
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "btnUpdate"), Qt::LeftButton);
+        const auto requests = m_windows->server->Requests();
         QCOMPARE(requests.size(), std::size_t(1));
-        const QByteArray expected = "GET http://" + QByteArray::fromStdString(m_server->HostPort()) + "/lastver.txt HTTP/1.1\r\n";
+        const QByteArray expected = "GET http://" + QByteArray::fromStdString(m_windows->server->HostPort()) + "/lastver.txt HTTP/1.1\r\n";
         QVERIFY2(QByteArray::fromStdString(requests[0]).startsWith(expected), requests[0].c_str());
     }
 
 private:
-    QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_form1.get(), name)); }
-    QString CardText(const char* name) { return static_cast<QLineEdit*>(Child(m_form2.get(), name))->text(); }
-    QPlainTextEdit* Lista() { return static_cast<QPlainTextEdit*>(Child(m_form3.get(), "Lista")); }
+    QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_windows->form1.get(), name)); }
+    QString CardText(const char* name) { return static_cast<QLineEdit*>(Child(m_windows->form2.get(), name))->text(); }
+    QPlainTextEdit* Lista() { return static_cast<QPlainTextEdit*>(Child(m_windows->form3.get(), "Lista")); }
     QStringList MessageTexts() const
     {
         QStringList texts;
-        for (const auto& message : m_scope->messages)
+        for (const auto& message : m_windows->scope->messages)
             texts << message.text;
         return texts;
     }
 
-    std::unique_ptr<WindowTestScope> m_scope;
-    std::unique_ptr<ScriptedHttpServer> m_server;
-    std::unique_ptr<TForm1> m_form1;
-    std::unique_ptr<TForm2> m_form2;
-    std::unique_ptr<TForm3> m_form3;
+    std::unique_ptr<ProgramWindows> m_windows;
 };
 
 QTEST_MAIN(MainWindowSearchesTest)
