@@ -1,4 +1,5 @@
 #include "bench_pages.h"
+#include "null_window.h"
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
 #include "engine/text_file.h"
@@ -14,20 +15,6 @@
 
 namespace rubricon::bench {
 namespace {
-
-// A window that takes everything and shows nothing, so only the engine is measured.
-class NullWindow : public WindowPort {
-public:
-    std::string FieldText(SearchField) const override { return "051"; }
-    void SetStatusPanel(const std::string&) override {}
-    void SetCardText(CardField, const std::string&) override {}
-    void ShowCard() override {}
-    void SetListText(const std::string& text) override { benchmark::DoNotOptimize(text.data()); }
-    void ShowList() override {}
-    void ShowInformation(const std::string&) override {}
-    void OpenAddress(const std::string&) override {}
-    void RunBlocking(const std::function<void()>& exchange) override { exchange(); }
-};
 
 // A private TEMP folder holding the input once; each run reads a fresh hard
 // link to it, since the readers delete the reply file they read.

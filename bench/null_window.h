@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/window_port.h"
+
+namespace rubricon::bench {
+
+// A window that takes everything and shows nothing, so only the engine is
+// measured. Its calls stay virtual calls into another unit, so nothing the
+// engine computes for them can be optimised away.
+class NullWindow : public WindowPort {
+public:
+    std::string FieldText(SearchField) const override;
+    void SetStatusPanel(const std::string&) override {}
+    void SetCardText(CardField, const std::string&) override {}
+    void ShowCard() override {}
+    void SetListText(const std::string&) override {}
+    void ShowList() override {}
+    void ShowInformation(const std::string&) override {}
+    void OpenAddress(const std::string&) override {}
+    void RunBlocking(const std::function<void()>& exchange) override;
+};
+
+} // namespace rubricon::bench
