@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -143,6 +148,47 @@ TEST_F(DirectoryServerTest, KeepAliveAnswersSeveralRequestsOnOneConnection)
     EXPECT_EQ(replies[2].status, 200u);
     EXPECT_EQ(replies[2].contentType, "text/html; charset=windows-1252");
     EXPECT_NE(replies[2].body.find("Rubricon 2.0.1.0"), std::string::npos);
+}
+
+// Connections that were opened and never sent anything, closed at the end of the scope.
+class IdleConnections {
+public:
+    IdleConnections(unsigned short port, int count)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                if (fd >= 0)
+                    ::close(fd);
+                break;
+            }
+            m_fds.push_back(fd);
+        }
+    }
+    IdleConnections(const IdleConnections&) = delete;
+    IdleConnections& operator=(const IdleConnections&) = delete;
+    ~IdleConnections()
+    {
+        for (int fd : m_fds)
+            ::close(fd);
+    }
+    std::size_t Count() const { return m_fds.size(); }
+
+private:
+    std::vector<int> m_fds;
+};
+
+TEST_F(DirectoryServerTest, AThousandIdleConnectionsDoNotStopOthersBeingServed)
+{
+    const IdleConnections idle(service.Port(), 1000);
+    ASSERT_EQ(idle.Count(), 1000u);
+    EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI").body,
+              "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
+    EXPECT_EQ(Fetch("/lastver.txt").body, "2.0.1.0");
 }
 
 TEST(DirectoryServerVersionTest, PublishesTheConfiguredVersion)
