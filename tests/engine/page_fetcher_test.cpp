@@ -1,4 +1,5 @@
 #include "engine/errors.h"
+#include "engine/temp_files.h"
 
 #include "fetch_fixture.h"
 
@@ -6,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -305,6 +307,18 @@ TEST_F(PageFetcher, AnUnwritableTargetFails)
 {
     server.Add(Reply(200, "body"));
     EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/x"), temp.File("no-such-folder/reply")));
+}
+
+TEST_F(PageFetcher, ATempFolderThatIsMissingOrAFileFailsTheFetch)
+{
+    WriteWholeFile(temp.File("plain-file"), "not a folder");
+    for (const std::string& folder : {temp.File("missing"), temp.File("plain-file")}) {
+        SCOPED_TRACE(folder);
+        ::setenv("TEMP", folder.c_str(), 1);
+        server.Add(Reply(200, "body"));
+        EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/x"), ReplyFilePath()));
+    }
+    EXPECT_EQ(ReadWholeFile(temp.File("plain-file")), "not a folder");
 }
 
 TEST_F(PageFetcher, NoCookieOrConnectionPassesFromOneCallToTheNext)
