@@ -2,13 +2,11 @@
 #include "directory/query_string.h"
 
 #include "directory_fixture.h"
+#include "loopback.h"
 #include "engine/text_rules.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -155,17 +153,10 @@ class IdleConnections {
 public:
     IdleConnections(unsigned short port, int count)
     {
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         for (int i = 0; i < count; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-                if (fd >= 0)
-                    ::close(fd);
+            const int fd = rubricon::test::ConnectToLoopback(port);
+            if (fd < 0)
                 break;
-            }
             m_fds.push_back(fd);
         }
     }

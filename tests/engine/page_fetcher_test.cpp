@@ -2,15 +2,12 @@
 #include "engine/temp_files.h"
 
 #include "fetch_fixture.h"
+#include "loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace rubricon {
@@ -246,16 +243,7 @@ TEST_F(PageFetcher, AnEmptySuccessReplyGivesAnEmptyFile)
 
 TEST_F(PageFetcher, ARefusedConnectionFails)
 {
-    // A port that was just free: nothing listens there.
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(fd);
-    EXPECT_FALSE(engine.ScaricaPagina("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/x", Target()));
+    EXPECT_FALSE(engine.ScaricaPagina("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/x", Target()));
     EXPECT_FALSE(FileExists(Target()));
 }
 
@@ -265,20 +253,11 @@ class UnansweringListener {
 public:
     UnansweringListener()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listener, 0) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen");
-        m_port = ntohs(address.sin_port);
-        for (int i = 0; i < 4; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            m_fillers.push_back(fd);
-        }
+        const test::LoopbackListener listener = test::ListenOnLoopback(0);
+        m_listener = listener.fd;
+        m_port = listener.port;
+        for (int i = 0; i < 4; ++i)
+            m_fillers.push_back(test::ConnectToLoopback(m_port, false));
     }
     ~UnansweringListener()
     {

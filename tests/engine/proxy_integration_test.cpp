@@ -1,14 +1,12 @@
 #include "fetch_fixture.h"
+#include "loopback.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,36 +19,20 @@ namespace {
 using test::ReadWholeFile;
 using test::Reply;
 
-int FreeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
 bool Accepts(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const int fd = test::ConnectToLoopback(port);
+    if (fd < 0)
+        return false;
     ::close(fd);
-    return connected;
+    return true;
 }
 
 // Debian's tinyproxy on 127.0.0.1 with a configuration of the test's own,
 // stopped at the end of the scope.
 class Tinyproxy {
 public:
-    explicit Tinyproxy(const std::string& folder) : m_port(FreeLoopbackPort())
+    explicit Tinyproxy(const std::string& folder) : m_port(test::FreeLoopbackPort())
     {
         const std::string config = folder + "/tinyproxy.conf";
         test::WriteWholeFile(config, "Port " + std::to_string(m_port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"

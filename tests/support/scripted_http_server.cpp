@@ -1,9 +1,9 @@
 #include "scripted_http_server.h"
 
+#include "loopback.h"
+
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstdio>
-#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -64,16 +64,13 @@ ScriptedReply RawReply(const std::string& bytes)
 
 ScriptedHttpServer::ScriptedHttpServer()
 {
-    m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(m_listenFd, 64) != 0 ||
-        ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::pipe(m_wakeFds) != 0)
-        throw std::runtime_error("scripted server: cannot listen on 127.0.0.1");
-    m_port = ntohs(address.sin_port);
+    const LoopbackListener listener = ListenOnLoopback(64);
+    m_listenFd = listener.fd;
+    m_port = listener.port;
+    if (::pipe(m_wakeFds) != 0) {
+        ::close(m_listenFd);
+        throw std::runtime_error("scripted server: cannot make its wake-up pipe");
+    }
     m_acceptor = std::thread([this] { AcceptLoop(); });
 }
 
