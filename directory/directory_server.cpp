@@ -127,6 +127,10 @@ DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint&
     if (!error) {
         m_acceptor.listen(asio::socket_base::max_listen_connections, error);
     }
+    if (!error) {
+        // Only the synchronous accepts that empty the listen queue use this.
+        m_acceptor.non_blocking(true, error);
+    }
     if (error) {
         throw Error("impossibile mettersi in ascolto su " + endpoint.address().to_string() + ":" +
                     std::to_string(endpoint.port()) + ": " + error.message());
@@ -158,9 +162,27 @@ void DirectoryServer::Accept()
         }
         if (!error) {
             std::make_shared<Session>(std::move(socket), m_router)->Start();
+            AcceptWaiting();
         }
         Accept();
     });
+}
+
+void DirectoryServer::AcceptWaiting()
+{
+    // One asynchronous accept completes per turn of the event loop, behind every
+    // busy session's handler; a hundred clients arriving at once would then wait
+    // seconds in the listen queue. Taking all that are already waiting keeps a new
+    // client's first answer as quick as anyone else's.
+    for (;;) {
+        beast::error_code error;
+        tcp::socket socket {asio::make_strand(m_context)};
+        m_acceptor.accept(socket, error);
+        if (error) {
+            return; // would_block: the queue is empty; any other error shows on the next async accept
+        }
+        std::make_shared<Session>(std::move(socket), m_router)->Start();
+    }
 }
 
 } // namespace rubricon::directory

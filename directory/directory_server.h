@@ -24,6 +24,7 @@ public:
 
 private:
     void Accept();
+    void AcceptWaiting();
 
     boost::asio::io_context& m_context;
     boost::asio::ip::tcp::acceptor m_acceptor;
