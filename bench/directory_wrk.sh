@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Searches per second and p99 latency of rubricon-directory on the demo
 # directory, beside the same process answering a static text of the same
-# size (/lastver.txt, set to that many bytes). Loopback only.
+# size (/lastver.txt, set to that many bytes), with the service's memory
+# (VmHWM is the peak). Loopback only. The load test that a release must pass:
+#   RUBRICON_BENCH_SECONDS=60 RUBRICON_BENCH_CONNECTIONS=100 bench/directory_wrk.sh
+# with no socket error and no non-2xx reply.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -61,10 +64,13 @@ stop
 
 start --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
 echo "mean reply: $mean bytes, ${duration}s per run, 2 wrk threads (1 for one connection)"
+memory() { awk '/VmRSS|VmHWM/ {printf "%s %s kB  ", $1, $2} END {print ""}' "/proc/$server/status"; }
+echo "service memory at start: $(memory)"
 for connections in 1 $connections; do
   echo "== $connections connection(s): searches (bench/directory_searches.lua)"
   wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
-    grep -E "Requests/sec|99%|Non-2xx|Socket errors"
+    grep -E "requests in|Requests/sec|Thread Stats|Latency +[0-9]|99%|Non-2xx|Socket errors"
+  echo "service memory: $(memory)"
   echo "== $connections connection(s): static text of the same size (/lastver.txt)"
   wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "http://127.0.0.1:$port/lastver.txt" |
     grep -E "Requests/sec|99%|Non-2xx|Socket errors"
