@@ -1,95 +1,82 @@
-#include "engine/http/http_get.h"
+#include "engine/http/reply_reader.h"
+#include "engine/http/request.h"
 
-#include <arpa/inet.h>
-#include <atomic>
-#include <mutex>
-#include <netinet/in.h>
-#include <stdexcept>
+#include "memory_reply_source.h"
+
 #include <string>
-#include <sys/socket.h>
-#include <thread>
-#include <unistd.h>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// Answers every connection on 127.0.0.1 with the current input, then closes.
-class ReplyingServer {
-public:
-    ReplyingServer()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 16) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            throw std::runtime_error("cannot listen on 127.0.0.1");
-        m_port = ntohs(address.sin_port);
-        std::thread([this] { Serve(); }).detach();
+using namespace rubricon::http;
+
+// Inputs hold the replies of one fetch, one per connection, between these lines.
+constexpr std::string_view kNextReply = "\n#next\n";
+
+std::vector<std::string_view> Replies(std::string_view input)
+{
+    std::vector<std::string_view> replies;
+    for (std::size_t at; (at = input.find(kNextReply)) != std::string_view::npos;) {
+        replies.push_back(input.substr(0, at));
+        input.remove_prefix(at + kNextReply.size());
     }
+    replies.push_back(input);
+    return replies;
+}
 
-    void SetReply(std::string reply)
-    {
-        std::lock_guard lock(m_mutex);
-        m_reply = std::move(reply);
+// A request head whose lines end in CR LF, with nothing a reply smuggled in:
+// no lone CR or LF, no blank line before the end.
+bool WellFormedHead(const std::string& head)
+{
+    if (head.size() < 4 || head.find("\r\n\r\n") != head.size() - 4)
+        return false;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n'))
+            return false;
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+            return false;
     }
-
-    int Port() const { return m_port; }
-
-private:
-    void Serve()
-    {
-        for (;;) {
-            const int client = ::accept(m_fd, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            std::string request;
-            char buffer[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
-                if (n <= 0)
-                    break;
-                request.append(buffer, static_cast<std::size_t>(n));
-            }
-            std::string reply;
-            {
-                std::lock_guard lock(m_mutex);
-                reply = m_reply;
-            }
-            ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(client);
-        }
-    }
-
-    int m_fd = -1;
-    int m_port = 0;
-    std::mutex m_mutex;
-    std::string m_reply;
-};
+    return true;
+}
 
 } // namespace
 
-// Whatever a server answers, a fetch ends with its body or FetchError, within its limits.
+// Whatever the servers of a fetch answer, each reply ends as a body within the
+// cap, a redirect to a URL that makes a sound request, or FetchError.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    using namespace rubricon::http;
-    static ReplyingServer server;
-    server.SetReply(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    // The last byte picks how the network cuts the bytes: small pieces, or all at once.
+    const std::size_t piece = size == 0 || data[size - 1] >= 0x80 ? 1 << 20 : 1 + data[size - 1] % 32;
 
     GetLimits limits;
-    limits.idle = std::chrono::milliseconds(200);
-    limits.whole = std::chrono::milliseconds(1000);
-    limits.bodyLimit = 1 << 20;
-    // A redirect could name any host; this target talks to 127.0.0.1 only.
-    limits.maxRedirects = 0;
-    std::size_t received = 0;
-    try {
-        Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/page", std::nullopt,
-            [&](const char*, std::size_t n) { received += n; }, limits);
-    } catch (const FetchError&) {
+    limits.headerLimit = 8 * 1024;
+    limits.bodyLimit = 64 * 1024;
+    const auto replies = Replies(input);
+    Url url {"http", "example.test", 80, "/page?q=1"};
+    CookieJar cookies;
+    for (std::size_t i = 0; i < replies.size(); ++i) {
+        rubricon::test::MemoryReplySource source(replies[i], piece);
+        std::size_t received = 0;
+        std::optional<Url> next;
+        try {
+            next = ReadReply(source, url, cookies, i + 1 < replies.size(), limits,
+                             [&](const char*, std::size_t n) { received += n; });
+        } catch (const FetchError&) {
+            return 0;
+        }
+        if (received > limits.bodyLimit)
+            __builtin_trap();
+        if (!next)
+            return 0;
+        const std::string cookie = cookies.HeaderFor(*next);
+        if (!WellFormedHead(BuildGetRequest(*next, false, cookie)) ||
+            !WellFormedHead(BuildGetRequest(*next, true, cookie)))
+            __builtin_trap();
+        if (next->scheme != "http")
+            return 0;
+        url = *next;
     }
-    if (received > limits.bodyLimit)
-        __builtin_trap();
     return 0;
 }

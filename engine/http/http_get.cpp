@@ -1,6 +1,7 @@
 #include "engine/http/http_get.h"
 
 #include "engine/http/cookie_jar.h"
+#include "engine/http/reply_reader.h"
 #include "engine/http/request.h"
 #include "engine/http/url.h"
 
@@ -10,13 +11,9 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/buffer_body.hpp>
-#include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/read.hpp>
 
-#include <array>
 
 namespace rubricon::http {
 
@@ -25,7 +22,6 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = net::ip::tcp;
 using error_code = boost::system::error_code;
-using ReplyParser = bhttp::response_parser<bhttp::buffer_body>;
 
 namespace {
 
@@ -39,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 // One TCP connection, every step of it asynchronous under a time limit and
 // run to completion before the call returns. No step outlasts the deadline
 // of the whole exchange.
-class Connection {
+class Connection final : public ReplySource {
 public:
     Connection(const GetLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline) {}
 
@@ -86,36 +82,9 @@ public:
             Fail("send", result);
     }
 
-    // Reads status lines and headers until a reply that is not "100 Continue".
-    void ReadFinalHeader(std::optional<ReplyParser>& parser)
-    {
-        do {
-            parser.emplace();
-            parser->header_limit(m_limits.headerLimit);
-            parser->body_limit(m_limits.bodyLimit);
-            while (!parser->is_header_done())
-                ReadSome(*parser, "read header");
-        } while (parser->get().result_int() == 100);
-    }
-
-    // Hands the body to sink piece by piece as it arrives.
-    void ReadBody(ReplyParser& parser, const BodySink& sink)
-    {
-        std::array<char, 64 * 1024> piece;
-        while (!parser.is_done()) {
-            parser.get().body().data = piece.data();
-            parser.get().body().size = piece.size();
-            ReadSome(parser, "read body");
-            const std::size_t filled = piece.size() - parser.get().body().size;
-            if (filled > 0)
-                sink(piece.data(), filled);
-        }
-    }
-
-private:
     // One read from the socket, under the idle limit: the limit is on
     // silence, so a reply that keeps coming is stopped only by the deadline.
-    void ReadSome(ReplyParser& parser, const char* step)
+    void ReadSome(ReplyParser& parser, const char* step) override
     {
         error_code result;
         m_stream.expires_after(StepLimit(m_limits.idle));
@@ -126,6 +95,7 @@ private:
             Fail(step, result);
     }
 
+private:
     Clock::duration StepLimit(std::chrono::milliseconds limit) const
     {
         const auto left = m_deadline - Clock::now();
@@ -146,15 +116,6 @@ private:
     beast::tcp_stream m_stream {m_io};
     beast::flat_buffer m_buffer;
 };
-
-void StoreCookies(const ReplyParser& parser, const Url& url, CookieJar& cookies)
-{
-    for (const auto& field : parser.get()) {
-        const auto name = field.name_string();
-        if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2"))
-            cookies.Store(field.value(), url);
-    }
-}
 
 } // namespace
 
@@ -179,25 +140,11 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
             connection.Open(url->host, url->port);
         connection.Send(BuildGetRequest(*url, proxy.has_value(), cookies.HeaderFor(*url)));
 
-        std::optional<ReplyParser> parser;
-        connection.ReadFinalHeader(parser);
-        StoreCookies(*parser, *url, cookies);
-
-        const unsigned status = parser->get().result_int();
-        if (status / 100 == 2) {
-            connection.ReadBody(*parser, sink);
+        const bool mayRedirect = redirects < limits.maxRedirects;
+        auto next = ReadReply(connection, *url, cookies, mayRedirect, limits, sink);
+        if (!next)
             return;
-        }
-        const auto location = parser->get().find(bhttp::field::location);
-        if (status / 100 != 3 || status == 304 || location == parser->get().end())
-            throw FetchError("reply status " + std::to_string(status));
-        // The limit counts redirects followed; one more is a failure, not an empty page.
-        if (redirects == limits.maxRedirects)
-            throw FetchError("too many redirects");
-        connection.ReadBody(*parser, [](const char*, std::size_t) {});
-        url = ResolveReference(*url, std::string_view(location->value().data(), location->value().size()));
-        if (!url)
-            throw FetchError("bad redirect target");
+        url = std::move(next);
     }
 }
 

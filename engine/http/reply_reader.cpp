@@ -1,0 +1,78 @@
+#include "engine/http/reply_reader.h"
+
+#include <boost/beast/core/string.hpp>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace rubricon::http {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+namespace {
+
+// Reads status lines and headers until a reply that is not "100 Continue".
+void ReadFinalHeader(ReplySource& source, std::optional<ReplyParser>& parser, const GetLimits& limits)
+{
+    do {
+        parser.emplace();
+        parser->header_limit(limits.headerLimit);
+        parser->body_limit(limits.bodyLimit);
+        while (!parser->is_header_done())
+            source.ReadSome(*parser, "read header");
+    } while (parser->get().result_int() == 100);
+}
+
+// Hands the body to sink piece by piece as it arrives.
+void ReadBody(ReplySource& source, ReplyParser& parser, const BodySink& sink)
+{
+    std::array<char, 64 * 1024> piece;
+    while (!parser.is_done()) {
+        parser.get().body().data = piece.data();
+        parser.get().body().size = piece.size();
+        source.ReadSome(parser, "read body");
+        const std::size_t filled = piece.size() - parser.get().body().size;
+        if (filled > 0)
+            sink(piece.data(), filled);
+    }
+}
+
+void StoreCookies(const ReplyParser& parser, const Url& url, CookieJar& cookies)
+{
+    for (const auto& field : parser.get()) {
+        const auto name = field.name_string();
+        if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2"))
+            cookies.Store(field.value(), url);
+    }
+}
+
+} // namespace
+
+std::optional<Url> ReadReply(ReplySource& source, const Url& url, CookieJar& cookies, bool mayRedirect,
+                             const GetLimits& limits, const BodySink& sink)
+{
+    std::optional<ReplyParser> parser;
+    ReadFinalHeader(source, parser, limits);
+    StoreCookies(*parser, url, cookies);
+
+    const unsigned status = parser->get().result_int();
+    if (status / 100 == 2) {
+        ReadBody(source, *parser, sink);
+        return std::nullopt;
+    }
+    const auto location = parser->get().find(bhttp::field::location);
+    if (status / 100 != 3 || status == 304 || location == parser->get().end())
+        throw FetchError("reply status " + std::to_string(status));
+    // The limit counts redirects followed; one more is a failure, not an empty page.
+    if (!mayRedirect)
+        throw FetchError("too many redirects");
+    ReadBody(source, *parser, [](const char*, std::size_t) {});
+    auto next = ResolveReference(url, std::string_view(location->value().data(), location->value().size()));
+    if (!next)
+        throw FetchError("bad redirect target");
+    return next;
+}
+
+} // namespace rubricon::http
