@@ -6,8 +6,12 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using rubricon::ui::SaveResultFile;
 using rubricon::ui::WithTextExtension;
@@ -98,6 +102,34 @@ private slots:
         QCOMPARE(message, QStringLiteral("Stream write error"));
         QCOMPARE(ReadWholeFile(path), QByteArray("versione precedente"));
         QCOMPARE(QDir(m_folder.path()).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
+    }
+
+    // A disk that fills up part-way through the save: a 64 KiB tmpfs of the test's own.
+    void fullDiskKeepsTheEarlierFile()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small file system needs root; failedWriteKeepsTheEarlierFile covers the same path");
+        const QString disk = m_folder.filePath(QStringLiteral("disco"));
+        QVERIFY(QDir().mkdir(disk));
+        if (mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        struct Unmount {
+            QByteArray path;
+            ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+        } unmount {disk.toLocal8Bit()};
+
+        const QString path = disk + QStringLiteral("/lista.txt");
+        WriteWholeFile(path, "versione precedente");
+        QString message;
+        try {
+            SaveResultFile(path, std::string(1 << 20, 'y'));
+        } catch (const rubricon::Error& error) {
+            message = QString::fromLatin1(error.what());
+        }
+
+        QCOMPARE(message, QStringLiteral("Stream write error"));
+        QCOMPARE(ReadWholeFile(path), QByteArray("versione precedente"));
+        QCOMPARE(QDir(disk).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
     }
 
 private:
