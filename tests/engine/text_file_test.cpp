@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,15 +137,39 @@ TEST(TextFile, FileOfAnotherUserCountsAsAbsent)
     EXPECT_EQ(IoCodeOf([&] { file.Open(folder.File("planted")); }), 2);
 }
 
+// The I/O code of opening a file of one's own that one may not read.
+int OpenUnreadableOwnFile()
+{
+    char folder[] = "/tmp/rubricon-locked-XXXXXX";
+    if (::mkdtemp(folder) == nullptr)
+        return -1;
+    const std::string path = std::string(folder) + "/locked";
+    WriteWholeFile(path, "x");
+    int code = -2;
+    if (::chmod(path.c_str(), 0) == 0) {
+        TextFile file;
+        code = IoCodeOf([&] { file.Open(path); });
+    }
+    ::unlink(path.c_str());
+    ::rmdir(folder);
+    return code;
+}
+
 TEST(TextFile, UnreadableFileIsAccessDenied)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
-    ScopedTempFolder folder;
-    WriteWholeFile(folder.File("locked"), "x");
-    ASSERT_EQ(::chmod(folder.File("locked").c_str(), 0), 0);
-    TextFile file;
-    EXPECT_EQ(IoCodeOf([&] { file.Open(folder.File("locked")); }), 5);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(OpenUnreadableOwnFile(), 5);
+        return;
+    }
+    // Root reads any file, so the check runs in a child that has become nobody.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                std::_Exit(100);
+            std::_Exit(OpenUnreadableOwnFile());
+        },
+        ::testing::ExitedWithCode(5), "");
 }
 
 TEST(TextFile, ClosingTwiceAndReadingUnopenedAreErrors)
