@@ -21,6 +21,8 @@ namespace {
 
 // A client that sends nothing for this long loses its connection.
 constexpr std::chrono::seconds kIdleLimit {30};
+// The pause before accepting again after an accept failed.
+constexpr std::chrono::milliseconds kAcceptRetry {100};
 
 // One connection: read a request, answer it, and go on while both sides keep it alive.
 class Session : public std::enable_shared_from_this<Session> {
@@ -114,7 +116,7 @@ private:
 } // namespace
 
 DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint& endpoint, RequestRouter& router)
-    : m_context(context), m_acceptor(context), m_router(router)
+    : m_context(context), m_acceptor(context), m_retry(context), m_router(router)
 {
     beast::error_code error;
     m_acceptor.open(endpoint.protocol(), error);
@@ -152,6 +154,7 @@ void DirectoryServer::Stop()
     beast::error_code ignored;
     // Closing cancels the pending accept; an error here changes nothing.
     m_acceptor.close(ignored);
+    m_retry.cancel();
 }
 
 void DirectoryServer::Accept()
@@ -160,10 +163,19 @@ void DirectoryServer::Accept()
         if (error == asio::error::operation_aborted) {
             return;
         }
-        if (!error) {
-            std::make_shared<Session>(std::move(socket), m_router)->Start();
-            AcceptWaiting();
+        if (error) {
+            // Out of descriptors, mostly: trying again at once would fail at once,
+            // spinning the processor until some client leaves.
+            m_retry.expires_after(kAcceptRetry);
+            m_retry.async_wait([this](beast::error_code waitError) {
+                if (!waitError) {
+                    Accept();
+                }
+            });
+            return;
         }
+        std::make_shared<Session>(std::move(socket), m_router)->Start();
+        AcceptWaiting();
         Accept();
     });
 }

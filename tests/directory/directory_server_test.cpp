@@ -7,7 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -168,6 +177,7 @@ public:
             ::close(fd);
     }
     std::size_t Count() const { return m_fds.size(); }
+    const std::vector<int>& Fds() const { return m_fds; }
 
 private:
     std::vector<int> m_fds;
@@ -180,6 +190,61 @@ TEST_F(DirectoryServerTest, AThousandIdleConnectionsDoNotStopOthersBeingServed)
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI").body,
               "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
     EXPECT_EQ(Fetch("/lastver.txt").body, "2.0.1.0");
+}
+
+// Everything the peer sends until it closes, waiting at most ten seconds for each piece.
+std::string ReadUntilClosed(int fd)
+{
+    const timeval wait {10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    std::string bytes;
+    char piece[4096];
+    for (ssize_t n; (n = ::recv(fd, piece, sizeof piece, 0)) > 0;)
+        bytes.append(piece, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+// When the process has no descriptor left, accepting fails at once however
+// often it is tried; the service waits between tries instead of spinning, and
+// serves the clients that waited once descriptors are free again.
+TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWhoWaited)
+{
+    FixtureDatabase database;
+    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    RequestRouter router(store, "2.0.1.0");
+    boost::asio::io_context context;
+    DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router);
+    server.Start();
+
+    const IdleConnections clients(server.Port(), 3);
+    ASSERT_EQ(clients.Count(), 3u);
+    const std::string request = GetRequest("/lastver.txt");
+    for (int fd : clients.Fds())
+        ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+
+    rlimit previous {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
+    // The lowest free descriptor becomes the limit: no new one can be made.
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit exhausted = previous;
+    exhausted.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+    const std::size_t handlersRun = context.run_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &previous), 0);
+    // A retry every 100 ms; spinning runs a handler per failed accept, thousands of them.
+    EXPECT_LT(handlersRun, 20u);
+
+    std::thread serving([&] { context.run(); });
+    for (int fd : clients.Fds()) {
+        const std::string reply = ReadUntilClosed(fd);
+        EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK");
+        EXPECT_TRUE(reply.ends_with("\r\n\r\n2.0.1.0")) << reply;
+    }
+    boost::asio::post(context, [&] { server.Stop(); });
+    context.stop();
+    serving.join();
 }
 
 TEST(DirectoryServerVersionTest, PublishesTheConfiguredVersion)
