@@ -1,4 +1,5 @@
 #include "engine/http/reply_reader.h"
+#include "engine/http/request.h"
 
 #include "memory_reply_source.h"
 
@@ -126,6 +127,20 @@ TEST(ReplyReader, RepliesThatAreNotAPageOrARedirectFail)
             EXPECT_TRUE(outcome.failed);
             EXPECT_LE(outcome.body.size(), small.bodyLimit);
         }
+    }
+}
+
+TEST(ReplyReader, LineEndsInsideALocationNeverReachTheNextRequest)
+{
+    // A folded header is one value: its line end becomes a blank, which the request line encodes.
+    const auto folded = Read("HTTP/1.1 302 Found\r\nLocation: /a\r\n b\r\nContent-Length: 0\r\n\r\n", 1 << 20);
+    ASSERT_EQ(folded.next, "/a b");
+    EXPECT_EQ(BuildGetRequest({"http", "example.test", 80, *folded.next}, false, "").substr(0, 21),
+              "GET /a%20b HTTP/1.1\r\n");
+    // A line end that starts no header and a bare LF in a value break the reply.
+    for (const std::string reply : {"HTTP/1.1 302 Found\r\nLocation: /a\r\nb\r\nContent-Length: 0\r\n\r\n",
+                                    "HTTP/1.1 302 Found\r\nLocation: /a\nX-b: 1\r\nContent-Length: 0\r\n\r\n"}) {
+        EXPECT_TRUE(Read(reply, 1 << 20).failed) << reply;
     }
 }
 
