@@ -209,6 +209,9 @@ std::string ReadUntilClosed(int fd)
 // serves the clients that waited once descriptors are free again.
 TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWhoWaited)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizers' own checks open a pipe, so they cannot run with no descriptor left";
+#endif
     FixtureDatabase database;
     DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
     RequestRouter router(store, "2.0.1.0");
