@@ -58,20 +58,28 @@ private:
     std::size_t m_size = 0;
 };
 
+// Runs read over input, placed afresh before each pass as a fetch leaves it
+// (the readers delete the reply file when done); returns the engine to check.
+template <class Read>
+void TimeReader(benchmark::State& state, const ReplyInput& input, LookupEngine& engine, Read read)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        input.PlaceReply();
+        state.ResumeTiming();
+        read(engine);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.Size()));
+}
+
 void BM_ParseHTML(benchmark::State& state)
 {
     const ReplyInput input(ReversePage(static_cast<std::size_t>(state.range(0))));
     NullWindow window;
     LookupEngine engine(window, Hosts {"reverse.test", "directory.test"});
-    for (auto _ : state) {
-        state.PauseTiming();
-        input.PlaceReply();
-        state.ResumeTiming();
-        engine.ParseHTML(ReplyFilePath());
-    }
+    TimeReader(state, input, engine, [](LookupEngine& e) { e.ParseHTML(ReplyFilePath()); });
     if (engine.State().ContactName != "Pasticceria Aurora")
         state.SkipWithError("wrong contact");
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.Size()));
 }
 BENCHMARK(BM_ParseHTML)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 
@@ -80,13 +88,7 @@ void BM_ParseHTML2(benchmark::State& state)
     const ReplyInput input(DirectoryReply(static_cast<std::size_t>(state.range(0))));
     NullWindow window;
     LookupEngine engine(window, Hosts {"reverse.test", "directory.test"});
-    for (auto _ : state) {
-        state.PauseTiming();
-        input.PlaceReply();
-        state.ResumeTiming();
-        engine.ParseHTML2(ReplyFilePath());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.Size()));
+    TimeReader(state, input, engine, [](LookupEngine& e) { e.ParseHTML2(ReplyFilePath()); });
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_ParseHTML2)->Arg(1000000)->Unit(benchmark::kMillisecond);
