@@ -14,7 +14,6 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/read.hpp>
 
-
 namespace rubricon::http {
 
 namespace net = boost::asio;
