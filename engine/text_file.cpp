@@ -3,13 +3,14 @@
 #include "engine/errors.h"
 #include "engine/platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace rubricon {
 
@@ -89,14 +90,23 @@ std::string TextFile::ReadJoinedLines()
     if (m_fd < 0)
         throw IoError(kNotOpen);
 
+    constexpr std::size_t kLargestPiece = 1 << 20;
+    constexpr std::size_t kSmallestPiece = 4096;
     std::string text;
+    std::size_t pieceSize = kLargestPiece;
     struct stat info {};
-    if (::fstat(m_fd, &info) == 0 && info.st_size > 0)
-        text.reserve(static_cast<std::size_t>(info.st_size));
+    if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
+        const auto fileSize = static_cast<std::size_t>(info.st_size);
+        text.reserve(fileSize);
+        // One read for a small file (the byte past its size finds the end at
+        // once); a buffer never written first, since zeroing a megabyte costs
+        // more than reading a small page.
+        pieceSize = std::clamp(fileSize + 1, kSmallestPiece, kLargestPiece);
+    }
 
-    std::vector<char> buffer(1 << 20);
+    const auto buffer = std::make_unique_for_overwrite<char[]>(pieceSize);
     for (;;) {
-        const ssize_t got = ::read(m_fd, buffer.data(), buffer.size());
+        const ssize_t got = ::read(m_fd, buffer.get(), pieceSize);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -106,8 +116,8 @@ std::string TextFile::ReadJoinedLines()
             return text;
 
         const auto size = static_cast<std::size_t>(got);
-        const char* const endOfText = static_cast<const char*>(std::memchr(buffer.data(), '\x1A', size));
-        AppendWithoutLineEnds(text, buffer.data(), endOfText != nullptr ? endOfText : buffer.data() + size);
+        const char* const endOfText = static_cast<const char*>(std::memchr(buffer.get(), '\x1A', size));
+        AppendWithoutLineEnds(text, buffer.get(), endOfText != nullptr ? endOfText : buffer.get() + size);
         if (endOfText != nullptr)
             return text;
     }
