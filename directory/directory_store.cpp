@@ -168,6 +168,13 @@ DirectoryStore::DirectoryStore(const std::string& path, SqliteDb::Mode mode) : m
 
 DirectoryStore::~DirectoryStore() = default;
 
+void DirectoryStore::RefuseWrites()
+{
+    // query_only, not a read-only open: the connection can still roll back the
+    // journal an interrupted import left behind, so the service keeps serving.
+    m_db.Execute("PRAGMA query_only = ON");
+}
+
 DirectoryStore::WriteStatements& DirectoryStore::Writes()
 {
     if (!m_writes) {

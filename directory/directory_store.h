@@ -68,6 +68,10 @@ public:
     bool Remove(std::string_view phoneText);
     std::int64_t Count();
 
+    // From here on this connection only reads: any statement that would write
+    // fails, whatever a bug elsewhere may ask of it.
+    void RefuseWrites();
+
     SqliteDb& Db() { return m_db; }
 
 private:

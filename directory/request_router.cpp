@@ -59,6 +59,8 @@ HttpReply Refusal(const BadRequest& refusal)
 RequestRouter::RequestRouter(DirectoryStore& store, std::string latestVersion)
     : m_store(store), m_latestVersion(std::move(latestVersion))
 {
+    // Every request the service answers is a search, so no request can change the directory.
+    m_store.RefuseWrites();
 }
 
 HttpReply RequestRouter::Answer(std::string_view target)

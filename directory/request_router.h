@@ -24,6 +24,7 @@ inline constexpr std::size_t kMaxWords = 8;
 // What the service answers to a GET of target; knows nothing of sockets.
 class RequestRouter {
 public:
+    // Makes store's connection refuse writes for good.
     RequestRouter(DirectoryStore& store, std::string latestVersion);
 
     HttpReply Answer(std::string_view target);

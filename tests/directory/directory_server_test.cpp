@@ -132,6 +132,25 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }
 
+// Whatever a search may run into, the connection the service answers through
+// cannot write: a write on it fails and the directory stays as it was.
+TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
+{
+    FixtureDatabase database;
+    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    const std::vector<std::string> before = EntryRows(store);
+    RequestRouter router(store, "2.0.1.0");
+
+    EXPECT_THROW(store.Remove("06 1234567"), StoreError);
+    Entry added = FixtureEntries().front();
+    added.number = "7654320";
+    EXPECT_THROW(store.Put(added), StoreError);
+
+    EXPECT_EQ(EntryRows(store), before);
+    EXPECT_EQ(router.Answer("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
+              "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
+}
+
 TEST_F(DirectoryServerTest, OutOfServiceWhileTheDatabaseIsLocked)
 {
     SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
