@@ -1,5 +1,7 @@
 // Paints the windows' pictures and the program's icons into PNG files, so
 // that every picture of the product is made by the product's own code.
+#include "resources/directory_picture.h"
+
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
@@ -14,9 +16,7 @@
 
 namespace {
 
-const QColor kBlue(0x1f, 0x4e, 0x9a);
-const QColor kCream(0xff, 0xfb, 0xf0);
-const QColor kRed(0xc8, 0x1e, 0x1e);
+using namespace rubricon::artwork;
 
 QFont SansFont(int pixels, bool bold)
 {
@@ -24,44 +24,6 @@ QFont SansFont(int pixels, bool bold)
     font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
-}
-
-// An open directory with a handset on its cover, fitted into the square at origin.
-void PaintDirectory(QPainter& painter, const QRectF& box)
-{
-    const qreal s = box.width() / 128.0;
-    painter.save();
-    painter.translate(box.topLeft());
-    painter.scale(s, s);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 50));
-    painter.drawRoundedRect(QRectF(22, 14, 92, 108), 10, 10);
-    QLinearGradient cover(0, 8, 0, 116);
-    cover.setColorAt(0, kBlue.lighter(130));
-    cover.setColorAt(1, kBlue);
-    painter.setBrush(cover);
-    painter.drawRoundedRect(QRectF(16, 8, 92, 108), 10, 10);
-    painter.setBrush(QColor(0xf4, 0xe9, 0xc8));
-    painter.drawRect(QRectF(100, 16, 10, 92));
-    painter.setBrush(kRed);
-    painter.drawRect(QRectF(16, 8, 14, 108));
-    // The handset: two ear pieces joined by a curved grip.
-    QPainterPath handset;
-    handset.moveTo(42, 50);
-    handset.cubicTo(52, 34, 84, 34, 94, 50);
-    handset.lineTo(86, 58);
-    handset.cubicTo(78, 50, 58, 50, 50, 58);
-    handset.closeSubpath();
-    painter.setBrush(Qt::white);
-    painter.drawPath(handset);
-    painter.drawRoundedRect(QRectF(38, 50, 16, 12), 4, 4);
-    painter.drawRoundedRect(QRectF(82, 50, 16, 12), 4, 4);
-    painter.drawRoundedRect(QRectF(46, 66, 44, 30), 6, 6);
-    painter.setBrush(kBlue);
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
-            painter.drawEllipse(QPointF(54 + column * 9.5, 72 + row * 8.5), 2.6, 2.6);
-    painter.restore();
 }
 
 QImage Logo()
