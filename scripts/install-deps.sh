@@ -7,11 +7,14 @@ packages=(
   cmake ninja-build g++ pkg-config
   libboost-url1.81-dev          # brings libboost1.81-dev (Beast, Asio); never the 1.74 libboost-dev
   qt6-base-dev
+  qt6-svg-dev                   # the icon painter writes the scalable icon
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
   clang libclang-rt-14-dev      # libFuzzer for the fuzz targets
+  dpkg-dev                      # dpkg-shlibdeps, which CPack asks for the packages' dependencies
+  lintian desktop-file-utils appstream systemd adduser   # checks of the packages and their installation
 )
 
 missing=()

@@ -1,0 +1,15 @@
+# rubricon_install_man_page(PAGE COMPONENT): installs a man page compressed,
+# as Debian's policy wants it, into the section its file name ends with.
+function(rubricon_install_man_page page component)
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[0-9]$" section ${name})
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
+  # -n keeps the name and time out of the archive, so the same page compresses to the same bytes.
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${CMAKE_CURRENT_SOURCE_DIR}/${page} ${compressed}
+    DEPENDS ${page}
+    VERBATIM)
+  add_custom_target(man_page_${name} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
+endfunction()
