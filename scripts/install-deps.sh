@@ -14,7 +14,7 @@ packages=(
   xvfb xauth                    # a real X server for the window tests
   clang libclang-rt-14-dev      # libFuzzer for the fuzz targets
   dpkg-dev                      # dpkg-shlibdeps, which CPack asks for the packages' dependencies
-  lintian desktop-file-utils appstream systemd adduser   # checks of the packages and their installation
+  lintian desktop-file-utils appstream systemd adduser file iproute2   # checks of the packages and their installation
 )
 
 missing=()

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Builds the two Debian packages, installs them on this machine, checks them
+# with lintian and the desktop validators, runs the installed service as its
+# unit says (by hand: systemd need not be running), asks it from the installed
+# rubricon-lookup, then purges both packages and checks that nothing is left.
+# As root. It refuses to run where either package is already installed, since
+# purging would delete that installation's database.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(rubricon rubricon-directory)
+state=/var/lib/rubricon-directory
+service_user=rubricon-directory
+
+fail() {
+  echo "package-check: $*" >&2
+  exit 1
+}
+
+installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+[ "$(id -u)" -eq 0 ] || fail "run me as root: I install and purge packages"
+for package in "${packages[@]}"; do
+  ! installed "$package" || fail "$package is already installed here; purge it first (that deletes its data)"
+done
+
+scripts/build-packages.sh
+shopt -s nullglob
+debs=(build-deb/*.deb)
+[ ${#debs[@]} -eq ${#packages[@]} ] || fail "expected ${#packages[@]} packages in build-deb/, found: ${debs[*]}"
+
+work=$(mktemp -d)
+service=""
+cleanup() {
+  if [ -n "$service" ]; then
+    kill "$service" 2>/dev/null || true
+    wait "$service" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+  # A failed run still leaves the machine as it found it.
+  dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+echo "== lintian"
+# rubricon and rubricon-directory have no man page of their own yet.
+lintian --fail-on error,warning --suppress-tags no-manual-page "${debs[@]}"
+
+echo "== apt-get install"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${debs[@]/#/./}"
+for package in "${packages[@]}"; do
+  installed "$package" || fail "$package did not install"
+  dpkg-query -L "$package" >"$work/$package.list"
+done
+
+echo "== menu entry, AppStream metadata, icons"
+desktop-file-validate /usr/share/applications/rubricon.desktop
+appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml
+for side in 16 32 48 64 128 256; do
+  icon=/usr/share/icons/hicolor/${side}x${side}/apps/rubricon.png
+  file "$icon" | grep -q "PNG image data, $side x $side," || fail "$icon is not a $side px PNG: $(file -b "$icon")"
+done
+svg=/usr/share/icons/hicolor/scalable/apps/rubricon.svg
+grep -q "<path" "$svg" || fail "$svg draws no shape"
+! grep -q "<image" "$svg" || fail "$svg holds a raster picture"
+
+echo "== the service's user and data"
+getent passwd "$service_user" >/dev/null || fail "no user $service_user"
+[ "$(stat -c %U "$state")" = "$service_user" ] || fail "$state does not belong to $service_user"
+
+echo "== systemd-analyze verify"
+unit=$(grep '/systemd/system/rubricon-directory\.service$' "$work/rubricon-directory.list") || fail "no unit installed"
+systemd-analyze verify "$unit"
+
+# A setting of the unit's [Service] section; systemd's last assignment wins.
+unit_setting() {
+  sed -n "s/^$1=//p" "$unit" | tail -n 1
+}
+
+echo "== the unit's ExecStart, started by hand as $(unit_setting User)"
+user=$(unit_setting User)
+[ "$user" = "$service_user" ] || fail "the unit runs as '$user', not $service_user"
+environment_file=$(unit_setting EnvironmentFile)
+environment_file=${environment_file#-}
+exec_start=$(unit_setting ExecStart)
+case "$exec_start" in
+  [-@:+!]*) fail "ExecStart has a prefix this check does not run: $exec_start" ;;
+esac
+port_taken=$(ss -ltnH 'sport = :8631' | wc -l)
+[ "$port_taken" -eq 0 ] || fail "something already listens on port 8631"
+# A clean environment as systemd gives a service: the user's, plus the unit's file.
+(
+  cd /
+  exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME="$(getent passwd "$user" | cut -d: -f6)" USER="$user" LOGNAME="$user" \
+    bash -c 'user=$1; set -a; . "$2"; set +a; eval "set -- $3"; exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"' \
+    start "$user" "$environment_file" "$exec_start"
+) >"$work/service.log" 2>&1 &
+service=$!
+# The service says so once it listens; it ends at once when it cannot.
+for _ in $(seq 600); do
+  grep -q "in ascolto" "$work/service.log" && break
+  kill -0 "$service" 2>/dev/null || { cat "$work/service.log"; fail "the service ended before listening"; }
+  sleep 0.1
+done
+grep -q "in ascolto su 127.0.0.1:8631" "$work/service.log" || { cat "$work/service.log"; fail "the service does not listen on 127.0.0.1:8631"; }
+[ "$(stat -c %U "/proc/$service")" = "$user" ] || fail "the service does not run as $user"
+
+echo "== the installed rubricon-lookup against it, with its compiled-in defaults"
+lookup() {
+  env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
+}
+lookup nome Rossi "" Roma >"$work/nome.txt" || { cat "$work/nome.txt"; fail "rubricon-lookup nome failed"; }
+grep -q "^Rossi .* Roma (RM) - " "$work/nome.txt" || { cat "$work/nome.txt"; fail "no Rossi in Roma"; }
+lookup indirizzo "Via Garibaldi" 0 Bologna >"$work/indirizzo.txt" || fail "rubricon-lookup indirizzo failed"
+grep -q " - Via Garibaldi .* Bologna (BO) - " "$work/indirizzo.txt" || { cat "$work/indirizzo.txt"; fail "no Via Garibaldi in Bologna"; }
+lookup numero 06 57596483 >"$work/numero.txt" || fail "rubricon-lookup numero failed"
+grep -q "^Numero di telefono: 0657596483$" "$work/numero.txt" || { cat "$work/numero.txt"; fail "no holder of 06 57596483"; }
+head -n 2 "$work/nome.txt"
+
+kill "$service"
+wait "$service" || fail "the service did not end cleanly on SIGTERM"
+service=""
+
+echo "== apt-get remove keeps the user and the data"
+DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "${packages[@]}"
+getent passwd "$service_user" >/dev/null || fail "removing (not purging) deleted the user"
+[ -d "$state" ] || fail "removing (not purging) deleted $state"
+
+echo "== purging leaves nothing"
+# dpkg, not apt: a removed package installed from a file is known to dpkg alone.
+dpkg --purge "${packages[@]}"
+for package in "${packages[@]}"; do
+  ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package"
+  while read -r path; do
+    [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left after purging $package"
+  done <"$work/$package.list"
+done
+! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
+! getent group "$service_user" >/dev/null || fail "group $service_user is left"
+[ ! -e "$state" ] || fail "$state is left"
+left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
+[ -z "$left" ] || fail "left after purging: $left"
+echo "package-check: both packages built, installed, served, looked up and purged cleanly"
