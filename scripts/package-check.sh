@@ -88,6 +88,11 @@ exec_start=$(unit_setting ExecStart)
 case "$exec_start" in
   [-@:+!]*) fail "ExecStart has a prefix this check does not run: $exec_start" ;;
 esac
+# Where systemd runs, postinst has started the unit: it must be up, and then gives way to the hand start.
+if [ -d /run/systemd/system ]; then
+  systemctl is-active --quiet rubricon-directory.service || fail "postinst did not start rubricon-directory.service"
+  systemctl stop rubricon-directory.service
+fi
 port_taken=$(ss -ltnH 'sport = :8631' | wc -l)
 [ "$port_taken" -eq 0 ] || fail "something already listens on port 8631"
 # A clean environment as systemd gives a service: the user's, plus the unit's file.
