@@ -332,11 +332,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         // Any button; the press then goes on to the field as usual.
         if (watched == m_ui.cognome)
             cognomeMouseActivate();
-        else if (watched == m_ui.nome || watched == m_ui.NumCiv)
+        else if (watched == m_ui.nome)
             nomeMouseActivate();
-        else if (watched == m_ui.citta || watched == m_ui.Localita)
+        else if (watched == m_ui.citta)
             cittaMouseActivate();
-        else if (watched == m_ui.Ind)
+        // Any field of the address panel, so that Enter runs the search being filled in.
+        else if (watched == m_ui.Ind || watched == m_ui.NumCiv || watched == m_ui.Localita)
             IndMouseActivate();
         else if (watched == m_ui.PrefNumTel || watched == m_ui.NumTel)
             NumTelMouseActivate();

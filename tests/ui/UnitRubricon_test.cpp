@@ -155,8 +155,8 @@ private slots:
         QTest::newRow("cognome") << QStringLiteral("cognome") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
         QTest::newRow("nome, right button") << QStringLiteral("nome") << int(Qt::RightButton) << QStringLiteral("CercaNum");
         QTest::newRow("citta, middle button") << QStringLiteral("citta") << int(Qt::MiddleButton) << QStringLiteral("CercaNum");
-        QTest::newRow("NumCiv is the name search") << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
-        QTest::newRow("Localita is the name search") << QStringLiteral("Localita") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
+        QTest::newRow("NumCiv is the address search") << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
+        QTest::newRow("Localita, right button") << QStringLiteral("Localita") << int(Qt::RightButton) << QStringLiteral("CercaLoc");
         QTest::newRow("Ind") << QStringLiteral("Ind") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
         QTest::newRow("PrefNumTel") << QStringLiteral("PrefNumTel") << int(Qt::LeftButton) << QStringLiteral("CercaNominativo");
         QTest::newRow("NumTel, right button") << QStringLiteral("NumTel") << int(Qt::RightButton) << QStringLiteral("CercaNominativo");
@@ -193,7 +193,9 @@ private slots:
         QTest::newRow("tabbed to NumTel without a press") << QString() << QStringLiteral("NumTel") << QStringLiteral("CercaNum");
         QTest::newRow("after a press in NumTel") << QStringLiteral("NumTel") << QStringLiteral("NumTel") << QStringLiteral("CercaNominativo");
         QTest::newRow("after a press in Ind") << QStringLiteral("Ind") << QStringLiteral("Ind") << QStringLiteral("CercaLoc");
-        QTest::newRow("after a press in Localita") << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaNum");
+        QTest::newRow("after a press in Localita") << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaLoc");
+        QTest::newRow("after a press in NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("CercaLoc");
+        QTest::newRow("tabbed from Localita to citta") << QStringLiteral("Localita") << QStringLiteral("citta") << QStringLiteral("CercaLoc");
         QTest::newRow("in the proxy port field") << QStringLiteral("Ind") << QStringLiteral("PortaProxy") << QStringLiteral("CercaLoc");
         QTest::newRow("focused update button") << QStringLiteral("NumTel") << QStringLiteral("btnUpdate") << QStringLiteral("btnUpdate");
         QTest::newRow("focused reset button") << QString() << QStringLiteral("btnReset") << QStringLiteral("btnReset");

@@ -77,6 +77,25 @@ private slots:
         QCOMPARE(Field("cognome")->text(), QStringLiteral("Rossi"));
     }
 
+    void enterAfterFillingTheAddressPanelRunsTheAddressSearch()
+    {
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, "Bianchi Anna - Via Garibaldi 3~~~~Bar Sport - Via Garibaldi 10"));
+        const std::pair<const char*, QString> typed[] = {
+            {"Ind", QStringLiteral("Via Garibaldi")}, {"NumCiv", QStringLiteral("0")}, {"Localita", QStringLiteral("Bologna")}};
+        for (const auto& [field, text] : typed) {
+            QTest::mouseClick(Field(field), Qt::LeftButton);
+            QTest::keyClicks(Field(field), text);
+        }
+        QTest::keyClick(Field("Localita"), Qt::Key_Return);
+
+        QCOMPARE(MessageTexts(), QStringList {});
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Bianchi Anna - Via Garibaldi 3\nBar Sport - Via Garibaldi 10"));
+        const auto requests = m_windows->server->Requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY2(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=2&"), requests[1].c_str());
+    }
+
     void updateCheckOnDemand_data()
     {
         QTest::addColumn<QByteArray>("published");
