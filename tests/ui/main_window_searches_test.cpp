@@ -96,6 +96,46 @@ private slots:
         QVERIFY2(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=2&"), requests[1].c_str());
     }
 
+    void failedSearchShowsAnEmptyListNotThePreviousOne()
+    {
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Anna - Via Appia 7"));
+        Field("cognome")->setText(QStringLiteral("Rossi"));
+        Field("citta")->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Rossi Mario - Via Roma 1\nRossi Anna - Via Appia 7"));
+
+        // The server has no reply left: the next fetch fails.
+        Field("citta")->setText(QStringLiteral("Milano"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), QStringList {QStringLiteral("I/O error 103.")});
+        QVERIFY(m_windows->form3->isVisible());
+        QCOMPARE(Lista()->toPlainText(), QString());
+    }
+
+    void reservedWordsStayInTheListWithTheirMessage_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no result") << QByteArray("NORES") << QStringLiteral("La ricerca non ha prodotto alcun risultato.");
+        QTest::newRow("out of service") << QByteArray("OOO")
+                                        << QStringLiteral("Il servizio non è al momento disponibile. Riprovare più tardi.");
+    }
+
+    void reservedWordsStayInTheListWithTheirMessage()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, reply.toStdString()));
+        Field("cognome")->setText(QStringLiteral("Zzyzx"));
+        Field("citta")->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), QStringList {message});
+        QVERIFY(m_windows->form3->isVisible());
+        QCOMPARE(Lista()->toPlainText(), QString::fromLatin1(reply));
+    }
+
     void updateCheckOnDemand_data()
     {
         QTest::addColumn<QByteArray>("published");
