@@ -6,6 +6,7 @@
 #include "ui/UnitResults2.h"
 #include "ui/appearance.h"
 #include "ui/blocking_run.h"
+#include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
 #include "ui/web_address.h"
@@ -112,6 +113,7 @@ void TForm1::SetUpLooks()
     SetColour(m_ui.StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
     FitTexts(m_ui.centralwidget);
+    ShowFieldBeginnings(this);
 }
 
 void TForm1::SetUpKeys()

@@ -51,6 +51,7 @@ private slots:
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             QCOMPARE(field->text(), text);
             QVERIFY(field->isReadOnly());
+            QCOMPARE(field->cursorPosition(), 0);
         } else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -200,6 +201,40 @@ private slots:
         auto* numtel = static_cast<QLineEdit*>(Child(m_card.get(), "numtel"));
         QCOMPARE(QApplication::focusWidget(), numtel);
         QVERIFY(!numtel->hasSelectedText());
+    }
+
+    void longValuesShowTheirBeginning_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("name") << int(CardField::nominativo) << QStringLiteral("nominativo")
+                              << QByteArray("Pasticceria e Caff\xE8 della Stazione di Santa Maria");
+        QTest::newRow("town with an apostrophe") << int(CardField::comune) << QStringLiteral("comune")
+                                                 << QByteArray("Sant'Agata di Militello (ME)");
+        QTest::newRow("street") << int(CardField::Indirizzo) << QStringLiteral("Indirizzo")
+                                << QByteArray("Strada Provinciale per San Giovanni in Persiceto 245/A");
+    }
+
+    void longValuesShowTheirBeginning()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, value);
+        auto* edit = static_cast<QLineEdit*>(Child(m_card.get(), qPrintable(name)));
+        m_card->SetCardText(CardField(field), value.toStdString());
+        QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->contentsRect().width(), "the value fits");
+        QCOMPARE(edit->cursorPosition(), 0);
+
+        // Tabbing through the card leaves the view on the beginning as well.
+        m_card->ShowCard();
+        QVERIFY(QTest::qWaitForWindowActive(m_card.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != edit; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->hasSelectedText());
     }
 
     void showingAgainKeepsThePlaceTheUserChose()

@@ -91,9 +91,10 @@ private slots:
         QWidget* control = Child(m_windows->form1.get(), qPrintable(name));
         QCOMPARE(control->geometry(), geometry);
         QCOMPARE(control->isVisible(), shown);
-        if (auto* field = qobject_cast<QLineEdit*>(control))
+        if (auto* field = qobject_cast<QLineEdit*>(control)) {
             QCOMPARE(field->text(), text);
-        else if (auto* button = qobject_cast<QPushButton*>(control))
+            QCOMPARE(field->cursorPosition(), 0);
+        } else if (auto* button = qobject_cast<QPushButton*>(control))
             QCOMPARE(button->text(), text);
         else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
             QCOMPARE(label->text(), text);
