@@ -74,6 +74,28 @@ private slots:
         QCOMPARE(m_card->palette().color(QPalette::Window), QColor(0xFF, 0xFB, 0xF0));
     }
 
+    void keepsItsDesignedSizeAndItsControlsPlaces_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::newRow("shrunk to a title bar") << QSize(191, 28);
+        QTest::newRow("narrower") << QSize(300, 500);
+        QTest::newRow("larger") << QSize(900, 700);
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces()
+    {
+        QFETCH(QSize, requested);
+        const QSize designed(683, 382);
+        QCOMPARE(m_card->minimumSize(), designed);
+        const QMap<QString, QRect> places = ControlPlaces(m_card.get());
+        QVERIFY(places.contains(QStringLiteral("Ritorna")));
+        m_card->ShowCard();
+        QVERIFY(QTest::qWaitForWindowExposed(m_card.get()));
+        m_card->resize(requested);
+        QTRY_COMPARE(m_card->size(), requested.expandedTo(designed));
+        QCOMPARE(ControlPlaces(m_card.get()), places);
+    }
+
     void fieldsShowUpperCase_data()
     {
         QTest::addColumn<int>("field");

@@ -115,6 +115,38 @@ private slots:
         QCOMPARE(Child(m_windows->form1.get(), "CercaNum")->geometry(), QRect(112, 172, 134, 74));
     }
 
+    void keepsItsDesignedSizeAndItsControlsPlaces_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::newRow("shrunk to a title bar") << QSize(191, 28);
+        QTest::newRow("narrower") << QSize(400, 700);
+        QTest::newRow("lower") << QSize(900, 300);
+        QTest::newRow("larger") << QSize(1000, 800);
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces()
+    {
+        QFETCH(QSize, requested);
+        TForm1* window = m_windows->form1.get();
+        const QSize designed(685, 540);
+        QCOMPARE(window->minimumSize(), designed);
+        QWidget* area = Child(window, "centralwidget");
+        const QMap<QString, QRect> places = ControlPlaces(area);
+        QVERIFY(places.contains(QStringLiteral("CercaNum")));
+
+        window->resize(requested);
+        const QSize expected = requested.expandedTo(designed);
+        QTRY_COMPARE(window->size(), expected);
+        QCOMPARE(ControlPlaces(area), places);
+        auto* bar = static_cast<QStatusBar*>(Child(window, "StatusBar1"));
+        QCOMPARE(bar->geometry(), QRect(0, expected.height() - 28, expected.width(), 28));
+        // The status panel keeps its width and cuts off what does not fit.
+        window->SetStatusPanel(" Ricerca in corso...");
+        auto* panel = static_cast<QLabel*>(Child(window, "StatusPanel2"));
+        QCOMPARE(panel->width(), 50);
+        QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) > panel->width());
+    }
+
     void statusBarAtStart()
     {
         QCOMPARE(m_windows->form1->StatusPanelText(0), QStringLiteral("Rubricon"));
