@@ -31,9 +31,11 @@ void LookupEngine::ParseHTML2(const std::string& path)
         m_window.SetListText(ReplaceAll(reply, "~~~~", "\r\n"));
     } catch (...) {
         failure = std::current_exception();
+        // Whatever the list held answered an earlier search; it must not pass for this one's answer.
+        m_window.SetListText(std::string());
     }
 
-    // The list comes up even after a failed open, holding the previous search's text.
+    // The list comes up even after a failed open or read, empty.
     m_window.ShowList();
     // After a failed open the close fails too; its error replaces the open's and nothing is deleted.
     file.Close();

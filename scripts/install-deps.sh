@@ -8,6 +8,7 @@ packages=(
   libboost-url1.81-dev          # brings libboost1.81-dev (Beast, Asio); never the 1.74 libboost-dev
   qt6-base-dev
   qt6-svg-dev                   # the icon painter writes the scalable icon
+  qt6-translations-l10n         # Qt's own dialogs and menus in Italian
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   tinyproxy-bin                 # a real proxy for the integration tests

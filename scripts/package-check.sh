@@ -45,8 +45,7 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== lintian"
-# rubricon and rubricon-directory have no man page of their own yet.
-lintian --fail-on error,warning --suppress-tags no-manual-page "${debs[@]}"
+lintian --fail-on error,warning "${debs[@]}"
 
 echo "== apt-get install"
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${debs[@]/#/./}"

@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 #include "ui/appearance.h"
+#include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/upper_case_1252.h"
 #include "ui/web_address.h"
@@ -21,6 +22,7 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOn
     SetColour(m_ui.CAP, QPalette::Text, Colour(SystemColour::GradientActiveCaption));
     UsePixelHeights(this);
     FitTexts(this);
+    ShowFieldBeginnings(this);
 
     connect(m_ui.lblMappa, &ClickableLabel::clicked, this, &TForm2::lblMappaClick);
     connect(m_ui.imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
@@ -42,11 +44,11 @@ void TForm2::SetCardText(CardField field, const std::string& text)
     }
     const QString upper = FromWindows1252(UpperCase1252(text));
     switch (field) {
-    case CardField::nominativo: m_ui.nominativo->setText(upper); break;
-    case CardField::numtel: m_ui.numtel->setText(upper); break;
-    case CardField::comune: m_ui.comune->setText(upper); break;
-    case CardField::CAP: m_ui.CAP->setText(upper); break;
-    case CardField::Indirizzo: m_ui.Indirizzo->setText(upper); break;
+    case CardField::nominativo: SetFieldText(m_ui.nominativo, upper); break;
+    case CardField::numtel: SetFieldText(m_ui.numtel, upper); break;
+    case CardField::comune: SetFieldText(m_ui.comune, upper); break;
+    case CardField::CAP: SetFieldText(m_ui.CAP, upper); break;
+    case CardField::Indirizzo: SetFieldText(m_ui.Indirizzo, upper); break;
     case CardField::link: break;
     }
 }

@@ -6,6 +6,7 @@
 #include "ui/UnitResults2.h"
 #include "ui/appearance.h"
 #include "ui/blocking_run.h"
+#include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
 #include "ui/web_address.h"
@@ -112,6 +113,7 @@ void TForm1::SetUpLooks()
     SetColour(m_ui.StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
     FitTexts(m_ui.centralwidget);
+    ShowFieldBeginnings(this);
 }
 
 void TForm1::SetUpKeys()
@@ -332,11 +334,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         // Any button; the press then goes on to the field as usual.
         if (watched == m_ui.cognome)
             cognomeMouseActivate();
-        else if (watched == m_ui.nome || watched == m_ui.NumCiv)
+        else if (watched == m_ui.nome)
             nomeMouseActivate();
-        else if (watched == m_ui.citta || watched == m_ui.Localita)
+        else if (watched == m_ui.citta)
             cittaMouseActivate();
-        else if (watched == m_ui.Ind)
+        // Any field of the address panel, so that Enter runs the search being filled in.
+        else if (watched == m_ui.Ind || watched == m_ui.NumCiv || watched == m_ui.Localita)
             IndMouseActivate();
         else if (watched == m_ui.PrefNumTel || watched == m_ui.NumTel)
             NumTelMouseActivate();

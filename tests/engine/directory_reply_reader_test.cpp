@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace rubricon {
@@ -76,20 +77,36 @@ TEST_F(DirectoryReplyReaderTest, RepliesBecomeListTextAndReservedWordsErrors)
     }
 }
 
-TEST_F(DirectoryReplyReaderTest, MissingReplyShowsEarlierListAndEndsWithIoError103)
+TEST_F(DirectoryReplyReaderTest, FailedOpenOrReadEmptiesTheListBeforeShowingIt)
 {
-    window.listText = "earlier search";
-    try {
-        engine.ParseHTML2(ReplyFilePath());
-        FAIL() << "no error";
-    } catch (const IoError& error) {
-        EXPECT_EQ(error.code(), 103);
-        EXPECT_STREQ(error.what(), "I/O error 103");
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string error;
+    };
+    std::filesystem::create_directory(temp.File("a folder"));
+    const Case cases[] = {
+        // A failed fetch leaves no reply file; the failed close replaces the open's error.
+        {"missing reply", ReplyFilePath(), "I/O error 103"},
+        {"a folder in its place", temp.File("a folder"), "I/O error 103"},
+        // Opens as a regular file of ours, but reading its first page fails (EIO).
+        {"reading fails", "/proc/self/mem", "File access denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.calls.clear();
+        window.listText = "Rossi Mario - Via Roma 1";
+        try {
+            engine.ParseHTML2(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& error) {
+            EXPECT_STREQ(error.what(), c.error.c_str());
+        }
+        EXPECT_EQ(window.listText, "");
+        const std::vector<std::string> expected = {"status:  Ricerca in corso...", "list: ", "show list"};
+        EXPECT_EQ(window.calls, expected);
+        EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
     }
-    EXPECT_EQ(window.listText, "earlier search");
-    const std::vector<std::string> expected = {"status:  Ricerca in corso...", "show list"};
-    EXPECT_EQ(window.calls, expected);
-    EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST_F(SearchesTest, FailedFetchEndsWithIoError103AndNeverShowsTheEarlierContact
     EXPECT_EQ(engine.State().ContactName, "Pasticceria Aurora");
 }
 
-TEST_F(SearchesTest, FailedDirectoryFetchShowsEarlierListAndEndsWithIoError103)
+TEST_F(SearchesTest, FailedDirectoryFetchEmptiesTheListAndEndsWithIoError103)
 {
     engine.State().UpdateChecked = true;
     server.Add(Reply(200, "A~~~~B"));
@@ -241,7 +241,9 @@ TEST_F(SearchesTest, FailedDirectoryFetchShowsEarlierListAndEndsWithIoError103)
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);
     }
-    EXPECT_EQ(window.listText, "A\r\nB");
+    EXPECT_EQ(window.listText, "");
+    ASSERT_GE(window.calls.size(), 2u);
+    EXPECT_EQ(window.calls[window.calls.size() - 2], "list: ");
     EXPECT_EQ(window.calls.back(), "show list");
     EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
 }

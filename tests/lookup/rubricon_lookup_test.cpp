@@ -1,62 +1,28 @@
 #include "engine/text_rules.h"
+#include "run_program.h"
 #include "scripted_http_server.h"
 #include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace rubricon {
 namespace {
 
 using test::FileExists;
+using test::ProgramOutcome;
 using test::ReadWholeFile;
 using test::Reply;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
 using test::ScopedTempFolder;
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// Runs the built program with only the given environment; its output goes to files in folder.
-Outcome RunProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                   const std::string& folder)
+// Runs the built program with only the given environment.
+ProgramOutcome RunLookup(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                         const std::string& folder)
 {
-    const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-
-    std::vector<char*> argv {const_cast<char*>(RUBRICON_LOOKUP_EXECUTABLE)};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
-
-    Outcome outcome;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return outcome;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = ReadWholeFile(outPath);
-    outcome.err = ReadWholeFile(errPath);
-    return outcome;
+    return test::RunProgram(RUBRICON_LOOKUP_EXECUTABLE, arguments, environment, folder);
 }
 
 std::string RequestLine(const std::string& request)
@@ -198,7 +164,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
         std::vector<std::string> arguments;
         for (const auto& argument : c.arguments)
             arguments.push_back(withHost(argument));
-        const Outcome outcome = RunProgram(
+        const ProgramOutcome outcome = RunLookup(
             arguments, {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services, "RUBRICON_DIRECTORY_HOST=" + services},
             temp.Path());
 
@@ -217,7 +183,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
 TEST(RubriconLookup, HelpInItalianOnStdout)
 {
     const ScopedTempFolder temp;
-    const Outcome outcome = RunProgram({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
+    const ProgramOutcome outcome = RunLookup({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"));
     EXPECT_NE(outcome.out.find("  nome COGNOME NOME DOVE"), std::string::npos);

@@ -46,6 +46,28 @@ private slots:
             QVERIFY2(!Child(m_list.get(), name)->accessibleName().isEmpty(), name);
     }
 
+    void keepsItsDesignedSizeAndItsControlsPlaces_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::newRow("shrunk to a title bar") << QSize(191, 28);
+        QTest::newRow("narrower") << QSize(300, 600);
+        QTest::newRow("larger") << QSize(900, 700);
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces()
+    {
+        QFETCH(QSize, requested);
+        const QSize designed(666, 480);
+        QCOMPARE(m_list->minimumSize(), designed);
+        const QMap<QString, QRect> places = ControlPlaces(m_list.get());
+        QVERIFY(places.contains(QStringLiteral("Lista")));
+        m_list->ShowList();
+        QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+        m_list->resize(requested);
+        QTRY_COMPARE(m_list->size(), requested.expandedTo(designed));
+        QCOMPARE(ControlPlaces(m_list.get()), places);
+    }
+
     void listIsReadOnlyPlainTextThatWraps()
     {
         auto* lista = Lista();

@@ -51,6 +51,7 @@ private slots:
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             QCOMPARE(field->text(), text);
             QVERIFY(field->isReadOnly());
+            QCOMPARE(field->cursorPosition(), 0);
         } else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->textFormat(), Qt::PlainText);
@@ -71,6 +72,28 @@ private slots:
         QVERIFY(m_card->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(m_card->isHidden());
         QCOMPARE(m_card->palette().color(QPalette::Window), QColor(0xFF, 0xFB, 0xF0));
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::newRow("shrunk to a title bar") << QSize(191, 28);
+        QTest::newRow("narrower") << QSize(300, 500);
+        QTest::newRow("larger") << QSize(900, 700);
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces()
+    {
+        QFETCH(QSize, requested);
+        const QSize designed(683, 382);
+        QCOMPARE(m_card->minimumSize(), designed);
+        const QMap<QString, QRect> places = ControlPlaces(m_card.get());
+        QVERIFY(places.contains(QStringLiteral("Ritorna")));
+        m_card->ShowCard();
+        QVERIFY(QTest::qWaitForWindowExposed(m_card.get()));
+        m_card->resize(requested);
+        QTRY_COMPARE(m_card->size(), requested.expandedTo(designed));
+        QCOMPARE(ControlPlaces(m_card.get()), places);
     }
 
     void fieldsShowUpperCase_data()
@@ -200,6 +223,40 @@ private slots:
         auto* numtel = static_cast<QLineEdit*>(Child(m_card.get(), "numtel"));
         QCOMPARE(QApplication::focusWidget(), numtel);
         QVERIFY(!numtel->hasSelectedText());
+    }
+
+    void longValuesShowTheirBeginning_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("name") << int(CardField::nominativo) << QStringLiteral("nominativo")
+                              << QByteArray("Pasticceria e Caff\xE8 della Stazione di Santa Maria");
+        QTest::newRow("town with an apostrophe") << int(CardField::comune) << QStringLiteral("comune")
+                                                 << QByteArray("Sant'Agata di Militello (ME)");
+        QTest::newRow("street") << int(CardField::Indirizzo) << QStringLiteral("Indirizzo")
+                                << QByteArray("Strada Provinciale per San Giovanni in Persiceto 245/A");
+    }
+
+    void longValuesShowTheirBeginning()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, value);
+        auto* edit = static_cast<QLineEdit*>(Child(m_card.get(), qPrintable(name)));
+        m_card->SetCardText(CardField(field), value.toStdString());
+        QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->contentsRect().width(), "the value fits");
+        QCOMPARE(edit->cursorPosition(), 0);
+
+        // Tabbing through the card leaves the view on the beginning as well.
+        m_card->ShowCard();
+        QVERIFY(QTest::qWaitForWindowActive(m_card.get()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != edit; ++tabs)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->cursorPosition(), 0);
+        QVERIFY(!edit->hasSelectedText());
     }
 
     void showingAgainKeepsThePlaceTheUserChose()

@@ -91,9 +91,10 @@ private slots:
         QWidget* control = Child(m_windows->form1.get(), qPrintable(name));
         QCOMPARE(control->geometry(), geometry);
         QCOMPARE(control->isVisible(), shown);
-        if (auto* field = qobject_cast<QLineEdit*>(control))
+        if (auto* field = qobject_cast<QLineEdit*>(control)) {
             QCOMPARE(field->text(), text);
-        else if (auto* button = qobject_cast<QPushButton*>(control))
+            QCOMPARE(field->cursorPosition(), 0);
+        } else if (auto* button = qobject_cast<QPushButton*>(control))
             QCOMPARE(button->text(), text);
         else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
             QCOMPARE(label->text(), text);
@@ -112,6 +113,38 @@ private slots:
         m_windows->form1->resize(800, 600);
         QCOMPARE(bar->geometry(), QRect(0, 572, 800, 28));
         QCOMPARE(Child(m_windows->form1.get(), "CercaNum")->geometry(), QRect(112, 172, 134, 74));
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces_data()
+    {
+        QTest::addColumn<QSize>("requested");
+        QTest::newRow("shrunk to a title bar") << QSize(191, 28);
+        QTest::newRow("narrower") << QSize(400, 700);
+        QTest::newRow("lower") << QSize(900, 300);
+        QTest::newRow("larger") << QSize(1000, 800);
+    }
+
+    void keepsItsDesignedSizeAndItsControlsPlaces()
+    {
+        QFETCH(QSize, requested);
+        TForm1* window = m_windows->form1.get();
+        const QSize designed(685, 540);
+        QCOMPARE(window->minimumSize(), designed);
+        QWidget* area = Child(window, "centralwidget");
+        const QMap<QString, QRect> places = ControlPlaces(area);
+        QVERIFY(places.contains(QStringLiteral("CercaNum")));
+
+        window->resize(requested);
+        const QSize expected = requested.expandedTo(designed);
+        QTRY_COMPARE(window->size(), expected);
+        QCOMPARE(ControlPlaces(area), places);
+        auto* bar = static_cast<QStatusBar*>(Child(window, "StatusBar1"));
+        QCOMPARE(bar->geometry(), QRect(0, expected.height() - 28, expected.width(), 28));
+        // The status panel keeps its width and cuts off what does not fit.
+        window->SetStatusPanel(" Ricerca in corso...");
+        auto* panel = static_cast<QLabel*>(Child(window, "StatusPanel2"));
+        QCOMPARE(panel->width(), 50);
+        QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) > panel->width());
     }
 
     void statusBarAtStart()
@@ -155,8 +188,8 @@ private slots:
         QTest::newRow("cognome") << QStringLiteral("cognome") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
         QTest::newRow("nome, right button") << QStringLiteral("nome") << int(Qt::RightButton) << QStringLiteral("CercaNum");
         QTest::newRow("citta, middle button") << QStringLiteral("citta") << int(Qt::MiddleButton) << QStringLiteral("CercaNum");
-        QTest::newRow("NumCiv is the name search") << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
-        QTest::newRow("Localita is the name search") << QStringLiteral("Localita") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
+        QTest::newRow("NumCiv is the address search") << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
+        QTest::newRow("Localita, right button") << QStringLiteral("Localita") << int(Qt::RightButton) << QStringLiteral("CercaLoc");
         QTest::newRow("Ind") << QStringLiteral("Ind") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
         QTest::newRow("PrefNumTel") << QStringLiteral("PrefNumTel") << int(Qt::LeftButton) << QStringLiteral("CercaNominativo");
         QTest::newRow("NumTel, right button") << QStringLiteral("NumTel") << int(Qt::RightButton) << QStringLiteral("CercaNominativo");
@@ -193,7 +226,9 @@ private slots:
         QTest::newRow("tabbed to NumTel without a press") << QString() << QStringLiteral("NumTel") << QStringLiteral("CercaNum");
         QTest::newRow("after a press in NumTel") << QStringLiteral("NumTel") << QStringLiteral("NumTel") << QStringLiteral("CercaNominativo");
         QTest::newRow("after a press in Ind") << QStringLiteral("Ind") << QStringLiteral("Ind") << QStringLiteral("CercaLoc");
-        QTest::newRow("after a press in Localita") << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaNum");
+        QTest::newRow("after a press in Localita") << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaLoc");
+        QTest::newRow("after a press in NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("CercaLoc");
+        QTest::newRow("tabbed from Localita to citta") << QStringLiteral("Localita") << QStringLiteral("citta") << QStringLiteral("CercaLoc");
         QTest::newRow("in the proxy port field") << QStringLiteral("Ind") << QStringLiteral("PortaProxy") << QStringLiteral("CercaLoc");
         QTest::newRow("focused update button") << QStringLiteral("NumTel") << QStringLiteral("btnUpdate") << QStringLiteral("btnUpdate");
         QTest::newRow("focused reset button") << QString() << QStringLiteral("btnReset") << QStringLiteral("btnReset");

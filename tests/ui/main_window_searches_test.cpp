@@ -77,6 +77,65 @@ private slots:
         QCOMPARE(Field("cognome")->text(), QStringLiteral("Rossi"));
     }
 
+    void enterAfterFillingTheAddressPanelRunsTheAddressSearch()
+    {
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, "Bianchi Anna - Via Garibaldi 3~~~~Bar Sport - Via Garibaldi 10"));
+        const std::pair<const char*, QString> typed[] = {
+            {"Ind", QStringLiteral("Via Garibaldi")}, {"NumCiv", QStringLiteral("0")}, {"Localita", QStringLiteral("Bologna")}};
+        for (const auto& [field, text] : typed) {
+            QTest::mouseClick(Field(field), Qt::LeftButton);
+            QTest::keyClicks(Field(field), text);
+        }
+        QTest::keyClick(Field("Localita"), Qt::Key_Return);
+
+        QCOMPARE(MessageTexts(), QStringList {});
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Bianchi Anna - Via Garibaldi 3\nBar Sport - Via Garibaldi 10"));
+        const auto requests = m_windows->server->Requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        QVERIFY2(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=2&"), requests[1].c_str());
+    }
+
+    void failedSearchShowsAnEmptyListNotThePreviousOne()
+    {
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Anna - Via Appia 7"));
+        Field("cognome")->setText(QStringLiteral("Rossi"));
+        Field("citta")->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Rossi Mario - Via Roma 1\nRossi Anna - Via Appia 7"));
+
+        // The server has no reply left: the next fetch fails.
+        Field("citta")->setText(QStringLiteral("Milano"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), QStringList {QStringLiteral("I/O error 103.")});
+        QVERIFY(m_windows->form3->isVisible());
+        QCOMPARE(Lista()->toPlainText(), QString());
+    }
+
+    void reservedWordsStayInTheListWithTheirMessage_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no result") << QByteArray("NORES") << QStringLiteral("La ricerca non ha prodotto alcun risultato.");
+        QTest::newRow("out of service") << QByteArray("OOO")
+                                        << QStringLiteral("Il servizio non è al momento disponibile. Riprovare più tardi.");
+    }
+
+    void reservedWordsStayInTheListWithTheirMessage()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
+        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, reply.toStdString()));
+        Field("cognome")->setText(QStringLiteral("Zzyzx"));
+        Field("citta")->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+        QCOMPARE(MessageTexts(), QStringList {message});
+        QVERIFY(m_windows->form3->isVisible());
+        QCOMPARE(Lista()->toPlainText(), QString::fromLatin1(reply));
+    }
+
     void updateCheckOnDemand_data()
     {
         QTest::addColumn<QByteArray>("published");

@@ -34,6 +34,15 @@ QWidget* Child(QWidget* window, const char* name)
     return child;
 }
 
+QMap<QString, QRect> ControlPlaces(QWidget* area)
+{
+    QMap<QString, QRect> places;
+    for (const QWidget* control : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!control->objectName().isEmpty())
+            places.insert(control->objectName(), control->geometry());
+    return places;
+}
+
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -38,6 +39,9 @@ private:
 
 // The child of window with that object name, failing the test when missing.
 QWidget* Child(QWidget* window, const char* name);
+
+// Where each named control placed directly in area is, by name.
+QMap<QString, QRect> ControlPlaces(QWidget* area);
 
 QByteArray ReadWholeFile(const QString& path);
 void WriteWholeFile(const QString& path, const QByteArray& bytes);

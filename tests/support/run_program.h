@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace rubricon::test {
+
+struct ProgramOutcome {
+    int status = -1; // the exit status; -1 when it did not start or did not exit
+    std::string out, err;
+};
+
+// Runs executable with only the given environment and waits for it; its
+// output goes through files in folder.
+ProgramOutcome RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment, const std::string& folder);
+
+} // namespace rubricon::test
