@@ -3,6 +3,7 @@
 #include "loopback.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <poll.h>
 #include <stdexcept>
@@ -124,7 +125,13 @@ bool ScriptedHttpServer::WaitOrStop(std::chrono::milliseconds delay)
 void ScriptedHttpServer::AcceptLoop()
 {
     pollfd watched[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-    while (::poll(watched, 2, -1) >= 0 && !(watched[1].revents & POLLIN)) {
+    for (;;) {
+        // A signal (setuid in a test's child sends one to every thread) only interrupts the wait.
+        const int ready = ::poll(watched, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (watched[1].revents & POLLIN))
+            break;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
@@ -156,6 +163,8 @@ void ScriptedHttpServer::Serve(int fd)
         std::size_t end;
         while ((end = received.find("\r\n\r\n")) == std::string::npos) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 finish();
                 return;
