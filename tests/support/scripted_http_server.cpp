@@ -104,6 +104,12 @@ void ScriptedHttpServer::Add(ScriptedReply reply)
     m_replies.push_back(std::move(reply));
 }
 
+void ScriptedHttpServer::AnswerWith(std::function<ScriptedReply(const std::string& request)> responder)
+{
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 std::vector<std::string> ScriptedHttpServer::Requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -173,14 +179,22 @@ void ScriptedHttpServer::Serve(int fd)
         }
         ScriptedReply reply;
         bool haveReply = false;
+        const std::string request = received.substr(0, end + 4);
+        std::function<ScriptedReply(const std::string&)> responder;
         {
             std::lock_guard lock(m_mutex);
-            m_requests.push_back(received.substr(0, end + 4));
+            m_requests.push_back(request);
             if (!m_replies.empty()) {
                 reply = std::move(m_replies.front());
                 m_replies.pop_front();
                 haveReply = true;
+            } else if (m_responder) {
+                responder = m_responder;
             }
+        }
+        if (responder) {
+            reply = responder(request);
+            haveReply = true;
         }
         received.erase(0, end + 4);
         if (!haveReply)
