@@ -390,6 +390,9 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"));
     EXPECT_NE(outcome.out.find("  nome COGNOME NOME DOVE"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Stato d'uscita:\n  0  ricerca riuscita\n  1  errore"), std::string::npos);
+    EXPECT_NE(outcome.out.find("  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"),
+              std::string::npos);
     EXPECT_EQ(outcome.err, "");
 }
 
