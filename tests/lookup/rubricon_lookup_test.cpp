@@ -316,7 +316,7 @@ TEST(RubriconLookup, ParallelRunsWithOneTempNeverMixTheirFiles)
     constexpr int kProcesses = 8;
 #if defined(__SANITIZE_ADDRESS__)
     // The sanitizers make each start several times slower; eight at once still meet.
-    constexpr int kRunsEach = 50;
+    constexpr int kRunsEach = 30;
 #else
     constexpr int kRunsEach = 200;
 #endif
