@@ -38,9 +38,6 @@ std::string Decode(std::string_view text)
             decoded += text[i];
         }
     }
-    if (decoded.size() > kMaxValueBytes) {
-        throw BadRequest(400, "Richiesta non valida: valore troppo lungo");
-    }
     return decoded;
 }
 

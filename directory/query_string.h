@@ -18,12 +18,9 @@ private:
     int m_status;
 };
 
-// The longest value, after decoding, that a query may carry.
-inline constexpr std::size_t kMaxValueBytes = 200;
-
 // The parameters of a query string, decoded: "+" is a blank, %XX a byte;
 // the bytes stay as sent (Windows-1252). The first of repeated keys counts.
-// Throws BadRequest (400) on a broken %XX or an overlong value.
+// Throws BadRequest (400) on a broken %XX, which the program never sends.
 std::map<std::string, std::string> DecodeQuery(std::string_view query);
 
 // Every byte but letters, digits and "-._~" as %XX, so the text is safe in a

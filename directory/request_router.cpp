@@ -19,16 +19,29 @@ constexpr const char* kHtml = "text/html; charset=windows-1252";
 
 using Parameters = std::map<std::string, std::string>;
 
+// A value the program can send but the service does not search for; the
+// message goes back as the reply's one record, so the user reads why.
+class RefusedValue : public Error {
+public:
+    using Error::Error;
+};
+
 // A parameter as the user typed it: the client sends Windows-1252 bytes.
-std::string TypedText(const Parameters& parameters, const std::string& key)
+// label names the field as the main window does.
+std::string TypedText(const Parameters& parameters, const std::string& key, const std::string& label)
 {
     const auto found = parameters.find(key);
     if (found == parameters.end()) {
         return {};
     }
+    if (found->second.size() > kMaxValueBytes) {
+        throw RefusedValue("Il campo " + label + " \xC3\xA8 troppo lungo: sono ammessi al massimo " +
+                           std::to_string(kMaxValueBytes) + " caratteri.");
+    }
     std::string text = Cp1252ToUtf8(found->second);
     if (QueryWords(text).size() > kMaxWords) {
-        throw BadRequest(400, "Richiesta non valida: troppe parole nel campo " + key);
+        throw RefusedValue("Il campo " + label + " contiene troppe parole: ne sono ammesse al massimo " +
+                           std::to_string(kMaxWords) + ".");
     }
     return text;
 }
@@ -41,7 +54,8 @@ std::int64_t HouseNumber(const Parameters& parameters)
     }
     const std::string& text = found->second;
     const std::size_t digitsFrom = text[0] == '-' ? 1 : 0;
-    const bool valid = text.size() > digitsFrom && text.size() - digitsFrom <= 9 &&
+    // Ten digits hold every house number the program can send.
+    const bool valid = text.size() > digitsFrom && text.size() - digitsFrom <= 10 &&
                        text.find_first_not_of("0123456789", digitsFrom) == std::string::npos;
     if (!valid) {
         throw BadRequest(400, "Richiesta non valida: il numero civico deve essere un numero intero");
@@ -65,13 +79,17 @@ RequestRouter::RequestRouter(DirectoryStore& store, std::string latestVersion)
 
 HttpReply RequestRouter::Answer(std::string_view target)
 {
-    if (target.size() > kMaxTargetBytes) {
-        return {414, kPlainText, "Richiesta non valida: indirizzo troppo lungo"};
-    }
     const std::size_t mark = target.find('?');
     const std::string_view path = target.substr(0, mark);
     const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    // A search carries what the user typed, of any length: its fields say what is too long.
+    if (target.size() > kMaxTargetBytes && path != "/api/api.php") {
+        return {414, kPlainText, "Richiesta non valida: indirizzo troppo lungo"};
+    }
     try {
+        if (path == "/") {
+            return Home();
+        }
         if (path == "/api/api.php") {
             return Search(query);
         }
@@ -106,18 +124,31 @@ HttpReply RequestRouter::Search(std::string_view query)
     try {
         SearchResult result;
         if (kind->second == "1") {
-            result = m_store.FindByName(
-                {TypedText(parameters, "cognome"), TypedText(parameters, "nome"), TypedText(parameters, "dove")},
-                kMaxRecords);
+            result = m_store.FindByName({TypedText(parameters, "cognome", "Cognome"),
+                                         TypedText(parameters, "nome", "Nome"),
+                                         TypedText(parameters, "dove", "Citt\xC3\xA0, regione o sigla provincia")},
+                                        kMaxRecords);
         } else {
-            result = m_store.FindByAddress(
-                {TypedText(parameters, "dove"), TypedText(parameters, "indirizzo"), HouseNumber(parameters)},
-                kMaxRecords);
+            result = m_store.FindByAddress({TypedText(parameters, "dove", "Localit\xC3\xA0"),
+                                            TypedText(parameters, "indirizzo", "Indirizzo"), HouseNumber(parameters)},
+                                           kMaxRecords);
         }
         return {200, kPlainText, DirectoryReply(result, kMaxRecords)};
+    } catch (const RefusedValue& refusal) {
+        // The result list shows a reply as it came: one record, the reason.
+        return {200, kPlainText, ToCp1252(refusal.what())};
     } catch (const StoreError&) {
         // The program shows this reply as "service unavailable, try later".
         return {200, kPlainText, "OOO"};
+    }
+}
+
+HttpReply RequestRouter::Home()
+{
+    try {
+        return {200, kHtml, HomePage(m_store.Count())};
+    } catch (const StoreError&) {
+        return {503, kPlainText, "Servizio non disponibile"};
     }
 }
 

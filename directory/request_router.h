@@ -14,10 +14,12 @@ struct HttpReply {
     std::string body;
 };
 
-// The longest request target the service reads.
+// The longest request target the service reads, searches apart.
 inline constexpr std::size_t kMaxTargetBytes = 2048;
 // The most records one directory reply carries.
 inline constexpr std::size_t kMaxRecords = 100;
+// The longest value, after decoding, that a search field may carry.
+inline constexpr std::size_t kMaxValueBytes = 200;
 // The most words a search field may hold.
 inline constexpr std::size_t kMaxWords = 8;
 
@@ -30,6 +32,7 @@ public:
     HttpReply Answer(std::string_view target);
 
 private:
+    HttpReply Home();
     HttpReply Search(std::string_view query);
     HttpReply Inverse(std::string_view query);
 

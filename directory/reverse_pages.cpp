@@ -62,6 +62,17 @@ std::string HtmlEscape(std::string_view text)
     return escaped;
 }
 
+// 250000 as Italians write it: 250.000.
+std::string WithThousandsDots(std::int64_t number)
+{
+    std::string digits = std::to_string(number);
+    const std::size_t first = digits.front() == '-' ? 1 : 0;
+    for (std::size_t at = digits.size(); at > first + 3; at -= 3) {
+        digits.insert(at - 3, ".");
+    }
+    return digits;
+}
+
 } // namespace
 
 std::string InversePage(const std::optional<Entry>& entry)
@@ -98,6 +109,19 @@ std::string MapPage(const std::map<std::string, std::string>& parameters)
     page += "<h1>" + HtmlEscape(address) + "</h1>\r\n";
     page += "<p><a href=\"https://www.openstreetmap.org/search?query=" + PercentEncode(Cp1252ToUtf8(address)) +
             "\">Apri la mappa su OpenStreetMap</a></p>\r\n";
+    return page + kPageEnd;
+}
+
+std::string HomePage(std::int64_t entries)
+{
+    std::string page = PageStart("Rubricon - Servizio elenchi");
+    page += "<h1>Rubricon</h1>\r\n";
+    page += "<p>Questo &egrave; il servizio elenchi di Rubricon, il programma per cercare persone e aziende negli "
+            "elenchi telefonici italiani. Risponde alle ricerche per nominativo, per indirizzo e per numero di "
+            "telefono che il programma gli rivolge.</p>\r\n";
+    page += "<p>L'elenco contiene " + WithThousandsDots(entries) + (entries == 1 ? " voce" : " voci") + ".</p>\r\n";
+    page += "<ul>\r\n<li><a href=\"/downloads.php\">Scarica Rubricon</a></li>\r\n"
+            "<li><a href=\"/donazioni.php\">Sostieni Rubricon con una donazione</a></li>\r\n</ul>\r\n";
     return page + kPageEnd;
 }
 

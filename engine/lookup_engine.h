@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engine/fetch_failure.h"
 #include "engine/hosts.h"
 #include "engine/lookup_state.h"
 #include "engine/window_port.h"
 
+#include <optional>
 #include <string>
 
 namespace rubricon {
@@ -18,6 +20,17 @@ public:
     LookupState& State() { return m_state; }
     const LookupState& State() const { return m_state; }
     const Hosts& HostSettings() const { return m_hosts; }
+
+    // The reply and update files go into folder from now on, not into the
+    // temporary folder that every copy of the program shares.
+    void UseTempFolder(std::string folder);
+
+    // Why the latest fetch failed, or nothing when it succeeded.
+    const std::optional<FetchFailure>& LastFetchFailure() const { return m_lastFetchFailure; }
+
+    // Whether the latest reverse-lookup page read held the name or the address
+    // marker: a page with neither is no contact, though it shows as an empty card.
+    bool LastPageHadAResult() const { return m_lastPageHadAResult; }
 
     // The three searches, from the typed fields to the card or the list.
     void CercaNominativoClick();
@@ -47,9 +60,15 @@ public:
     void ParseHTML2(const std::string& path);
 
 private:
+    std::string ReplyFile() const;
+    std::string UpdateFile() const;
+
     WindowPort& m_window;
     Hosts m_hosts;
     LookupState m_state;
+    std::optional<std::string> m_tempFolder;
+    std::optional<FetchFailure> m_lastFetchFailure;
+    bool m_lastPageHadAResult = false;
 };
 
 // The file version carried by the executable at path, as "a.b.c.d", or

@@ -4,7 +4,9 @@
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
 
+#include <exception>
 #include <optional>
+#include <system_error>
 
 namespace rubricon {
 
@@ -22,22 +24,28 @@ bool LookupEngine::ScaricaPagina(const std::string& url, const std::string& path
     if (!m_state.ProxyHost.empty() && m_state.ProxyPort > 0)
         proxy = http::ProxyAddress {m_state.ProxyHost, m_state.ProxyPort};
 
-    bool fetched = false;
+    // Set here, after the update check's own fetch, so it tells of this one.
+    m_lastFetchFailure.reset();
     m_window.RunBlocking([&] {
+        // Every failure of the exchange or the write is the result false; the
+        // reader that follows reports the missing file, and the cause is kept.
         try {
             // The body goes to a new file that replaces the target only once
             // the whole reply has arrived, so a failure leaves the old file.
             FileReplacement file(target);
             http::Get(trimmedUrl, proxy, [&file](const char* data, std::size_t size) { file.Write(data, size); });
             file.Commit();
-            fetched = true;
+        } catch (const http::FetchError& error) {
+            m_lastFetchFailure = error.Failure();
+        } catch (const std::system_error& error) {
+            m_lastFetchFailure = FetchFailure {FetchFailureKind::fileWrite, 0, error.code().message()};
+        } catch (const std::exception& error) {
+            m_lastFetchFailure = FetchFailure {FetchFailureKind::other, 0, error.what()};
         } catch (...) {
-            // Every failure of the exchange or the write is the result false;
-            // the reader that follows reports the missing file.
-            fetched = false;
+            m_lastFetchFailure = FetchFailure {FetchFailureKind::other, 0, "unknown failure"};
         }
     });
-    return fetched;
+    return !m_lastFetchFailure;
 }
 
 } // namespace rubricon

@@ -1,5 +1,7 @@
 #include "engine/platform.h"
 
+#include "engine/user_temp_folder.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -9,12 +11,10 @@ namespace rubricon {
 
 std::string TempDirectory()
 {
-    for (const char* name : {"TEMP", "TMPDIR"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return value;
-    }
-    return "/tmp";
+    const char* temp = std::getenv("TEMP");
+    if (temp != nullptr && *temp != '\0')
+        return temp;
+    return UserTempFolder();
 }
 
 std::string OwnExecutablePath()

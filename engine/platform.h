@@ -6,8 +6,8 @@
 // another platform only has to provide these.
 namespace rubricon {
 
-// The folder for the temporary files: TEMP when set and not empty, else
-// TMPDIR, else /tmp. The value is taken as it is, trailing separator and all.
+// The folder for the temporary files: TEMP when set and not empty, taken as
+// it is, trailing separator and all; else the user's own (UserTempFolder).
 std::string TempDirectory();
 
 // Full path of the running executable, or empty when it cannot be known.

@@ -31,11 +31,13 @@ constexpr const char* kNotListed = "Numero telefonico non presente in elenco opp
 
 void LookupEngine::ParseHTML(const std::string& path)
 {
+    m_lastPageHadAResult = false;
     TextFile file;
     std::exception_ptr failure;
     try {
         file.Open(path);
         const std::string page = file.ReadJoinedLines();
+        m_lastPageHadAResult = TextPos(kNameMarker, page) != 0 || TextPos(kAddressMarker, page) != 0;
         if (TextPos(kNoResultPhrase, page) != 0)
             throw Error(kNotListed);
 

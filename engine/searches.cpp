@@ -27,8 +27,8 @@ void LookupEngine::CercaNominativoClick()
         throw Error(kNoPhoneNumber);
 
     // The reader reports a failed fetch: it finds no reply file.
-    ScaricaPagina(m_state.RequestURL, ReplyFilePath());
-    ParseHTML(ReplyFilePath());
+    ScaricaPagina(m_state.RequestURL, ReplyFile());
+    ParseHTML(ReplyFile());
 }
 
 void LookupEngine::CercaNumClick()
@@ -42,8 +42,8 @@ void LookupEngine::CercaNumClick()
         throw Error(kNoPlace);
     m_state.RequestURL = NameSearchUrl(m_hosts.directory, surname, name, place);
 
-    ScaricaPagina(m_state.RequestURL, ReplyFilePath());
-    ParseHTML2(ReplyFilePath());
+    ScaricaPagina(m_state.RequestURL, ReplyFile());
+    ParseHTML2(ReplyFile());
 }
 
 void LookupEngine::CercaLocClick()
@@ -58,8 +58,8 @@ void LookupEngine::CercaLocClick()
         throw Error(kNoPlace);
     m_state.RequestURL = AddressSearchUrl(m_hosts.directory, place, street, houseNumber);
 
-    ScaricaPagina(m_state.RequestURL, ReplyFilePath());
-    ParseHTML2(ReplyFilePath());
+    ScaricaPagina(m_state.RequestURL, ReplyFile());
+    ParseHTML2(ReplyFile());
 }
 
 } // namespace rubricon

@@ -8,6 +8,32 @@ namespace rubricon {
 // The two temporary files, built afresh from the temporary folder each time.
 std::string ReplyFilePath();
 std::string UpdateFilePath();
+// The same names in the given folder.
+std::string ReplyFilePath(const std::string& folder);
+std::string UpdateFilePath(const std::string& folder);
+
+// Deletes what a killed run left in folder: the half-written replacements
+// of the two files ("rubricontemp.tmp.XXXXXX", "upd.tmp.XXXXXX") that are
+// regular files of the current user and untouched for longer than any
+// exchange lasts, so a copy still fetching keeps its own. Never fails.
+void RemoveLeftoverReplacements(const std::string& folder);
+
+// A folder of this process's own, made under the temporary folder and
+// removed with everything in it when the object goes, so that copies of a
+// program running at once never touch each other's files. Path() is empty
+// when the folder could not be made.
+class ProcessTempFolder {
+public:
+    ProcessTempFolder();
+    ProcessTempFolder(const ProcessTempFolder&) = delete;
+    ProcessTempFolder& operator=(const ProcessTempFolder&) = delete;
+    ~ProcessTempFolder();
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 // Deletes the file at path when it is a regular file of the current user;
 // a link, a folder or somebody else's file is left alone. Never fails.

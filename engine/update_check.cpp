@@ -50,11 +50,11 @@ void LookupEngine::AutoUpdate(bool manual)
     // and a failed check is not repeated by the next search.
     m_state.UpdateChecked = true;
 
-    ScaricaPagina("http://" + m_hosts.directory + "/lastver.txt", UpdateFilePath());
+    ScaricaPagina("http://" + m_hosts.directory + "/lastver.txt", UpdateFile());
 
-    const DeleteWhenDone cleanUp(UpdateFilePath());
+    const DeleteWhenDone cleanUp(UpdateFile());
     // A failed fetch leaves no file, so the open reports "File not found".
-    const std::string published = ReadPublishedVersion(UpdateFilePath());
+    const std::string published = ReadPublishedVersion(UpdateFile());
     const std::string own = LeggiVersioneFile(OwnExecutablePath());
 
     // Versions are not ordered: any published text but ours is news.

@@ -2,6 +2,7 @@
 
 #include "ui/appearance.h"
 #include "ui/handler_guard.h"
+#include "ui/message_box.h"
 #include "ui/result_file.h"
 #include "ui/save_dialog.h"
 #include "ui/window_keys.h"
@@ -9,6 +10,7 @@
 #include "ui/windows1252.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace rubricon::ui;
 
@@ -55,8 +57,12 @@ void TForm3::SalvaClick()
         const auto chosen = SaveDialog::Ask(this, QDir::currentPath(), m_lastFileName);
         if (!chosen)
             return;
+        // The name that will be written, so the question below is about the right file.
         const QString path = WithTextExtension(*chosen);
         m_lastFileName = path;
+        if (QFileInfo::exists(path) &&
+            !MessageBox::AskYesNo(QStringLiteral("Il file \u00AB%1\u00BB esiste gi\u00E0. Sostituirlo?").arg(QFileInfo(path).fileName())))
+            return;
         SaveResultFile(path, m_listText);
     });
 }

@@ -13,8 +13,8 @@ struct ShownMessage {
     QString text;
 };
 
-// The program's two modal message boxes. Tests record them instead of
-// showing them, so no modal loop waits for an answer.
+// The program's modal message boxes. Tests record them instead of showing
+// them, so no modal loop waits for an answer.
 class MessageBox {
 public:
     // The error box: the application's title, the error icon, one "OK".
@@ -22,8 +22,14 @@ public:
     // The information message: "Information", the information icon, one "OK".
     static void ShowInformation(const QString& text);
 
+    // A question with the buttons "Sì" and "No", "No" the default and the
+    // answer to Escape; true when the user chose "Sì".
+    static bool AskYesNo(const QString& text);
+
     // With a list, later boxes are appended to it and not shown; nullptr shows them again.
     static void RecordInsteadOfShowing(QList<ShownMessage>* record);
+    // While recording, the next question is answered so; unanswered, it gets "No".
+    static void AnswerNextQuestion(bool yes);
 
 private:
     static void Show(QMessageBox::Icon icon, const QString& caption, const QString& text);

@@ -134,7 +134,13 @@ std::string HelpText()
            "  --help              mostra questo aiuto\n"
            "\n"
            "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"
-           "aprire vanno sullo standard error. Stato d'uscita: 0 riuscita, 1 errore.\n"
+           "aprire vanno sullo standard error. Quando la pagina non si \xC3\xA8 potuta\n"
+           "scaricare, una seconda riga d'errore ne dice la causa (in JSON, \"dettaglio\").\n"
+           "\n"
+           "Stato d'uscita:\n"
+           "  0  ricerca riuscita\n"
+           "  1  errore (anche una riga di comando sbagliata)\n"
+           "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"
            "\n"
            "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP.\n";
 }

@@ -2,9 +2,12 @@
 
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/temp_files.h"
 #include "lookup/command_line.h"
 #include "lookup/output_format.h"
 #include "lookup/printing_window.h"
+
+#include <optional>
 
 namespace rubricon::lookup {
 
@@ -52,6 +55,22 @@ std::string Result(const LookupRequest& request, const PrintingWindow& window)
     return request.json ? EmptyJson() : std::string();
 }
 
+constexpr const char* kNoRecognisableResult = "La pagina ricevuta non contiene un risultato riconoscibile";
+
+// An error on stderr, or as JSON on stdout; detail, when known, says what lies behind it.
+void Report(bool json, const std::string& message, const std::optional<std::string>& detail, std::ostream& out,
+            std::ostream& err)
+{
+    if (json) {
+        out << ErrorJson(message, detail) << std::flush;
+        return;
+    }
+    err << MessageLine(message);
+    if (detail)
+        err << MessageLine(*detail);
+    err << std::flush;
+}
+
 // Deletes a leftover reply file on the way in and out, as the main window does.
 class EngineSession {
 public:
@@ -69,31 +88,45 @@ private:
 int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::ostream& out, std::ostream& err)
 {
     const bool json = WantsJson(arguments);
+    // Known once the engine has tried a fetch.
+    std::optional<std::string> detail;
     try {
         const LookupRequest request = ParseCommandLine(arguments);
         if (request.command == Command::help) {
             out << HelpText() << std::flush;
-            return 0;
+            return kExitSuccess;
         }
 
+        // Copies running at once, as a telephone exchange runs them for
+        // several calls, each keep to files of their own.
+        const ProcessTempFolder temp;
         PrintingWindow window(err);
         LookupEngine engine(window, hosts);
+        if (!temp.Path().empty())
+            engine.UseTempFolder(temp.Path());
         const EngineSession session(engine);
-        if (request.proxy) {
-            const ProxyFields proxy = SplitProxy(*request.proxy);
-            engine.StoreProxy(proxy.host, proxy.port);
+        try {
+            if (request.proxy) {
+                const ProxyFields proxy = SplitProxy(*request.proxy);
+                engine.StoreProxy(proxy.host, proxy.port);
+            }
+            RunCommand(request, window, engine);
+        } catch (...) {
+            if (engine.LastFetchFailure())
+                detail = FetchFailureText(*engine.LastFetchFailure());
+            throw;
         }
-        RunCommand(request, window, engine);
+        // The card would show empty fields: a script must not take that for a caller.
+        if (request.command == Command::numero && !engine.LastPageHadAResult()) {
+            Report(json, kNoRecognisableResult, std::nullopt, out, err);
+            return kExitNoResult;
+        }
         out << Result(request, window) << std::flush;
-        return 0;
+        return kExitSuccess;
     } catch (const std::exception& error) {
         // Engine errors and the platform's own carry Windows-1252 text alike.
-        const std::string text = ErrorBoxText(error.what());
-        if (json)
-            out << ErrorJson(text) << std::flush;
-        else
-            err << MessageLine(text) << std::flush;
-        return 1;
+        Report(json, ErrorBoxText(error.what()), detail, out, err);
+        return kExitError;
     }
 }
 

@@ -90,9 +90,12 @@ std::string ListJson(const std::string& list)
     return json + "]}\n";
 }
 
-std::string ErrorJson(const std::string& message)
+std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail)
 {
-    return "{" + Member("errore", message) + "}\n";
+    std::string json = "{" + Member("errore", message);
+    if (detail)
+        json += ", " + Member("dettaglio", *detail);
+    return json + "}\n";
 }
 
 std::string EmptyJson()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ std::vector<std::string> ListLines(const std::string& list);
 
 std::string ContactJson(const Contact& contact);
 std::string ListJson(const std::string& list);
-std::string ErrorJson(const std::string& message);
+// {"errore": message}, with "dettaglio" when a detail is known.
+std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail = std::nullopt);
 // The result of a command that has none to print.
 std::string EmptyJson();
 

@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& step, const error_code& error)
 {
-    throw FetchError(step + ": " + error.message());
+    throw StepError(step, error);
 }
 
 // One TCP connection, every step of it asynchronous under a time limit and
@@ -99,7 +99,7 @@ private:
     {
         const auto left = m_deadline - Clock::now();
         if (left <= Clock::duration::zero())
-            throw FetchError("the exchange took too long");
+            throw FetchError({FetchFailureKind::timedOut, 0, "the exchange took too long"});
         return std::min<Clock::duration>(limit, left);
     }
 
@@ -123,13 +123,13 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
 {
     auto url = ParseUrl(urlText);
     if (!url)
-        throw FetchError("not a URL: " + urlText);
+        throw FetchError({FetchFailureKind::badUrl, 0, "not a URL: " + urlText});
 
     const auto deadline = Clock::now() + limits.whole;
     CookieJar cookies;
     for (int redirects = 0;; ++redirects) {
         if (url->scheme != "http")
-            throw FetchError("scheme not supported: " + url->scheme);
+            throw FetchError({FetchFailureKind::unsupportedScheme, 0, "scheme not supported: " + url->scheme});
 
         // Every request gets a connection of its own, closed when it is answered.
         Connection connection(limits, deadline);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/fetch_failure.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -7,13 +9,18 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace rubricon::http {
 
-// Why a GET failed; callers only need to know that it did.
+// Why a GET failed: what() in the library's own words, Failure() sorted for people.
 class FetchError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit FetchError(FetchFailure failure) : std::runtime_error(failure.technical), m_failure(std::move(failure)) {}
+    const FetchFailure& Failure() const noexcept { return m_failure; }
+
+private:
+    FetchFailure m_failure;
 };
 
 struct ProxyAddress {

@@ -1,6 +1,9 @@
 #include "engine/http/reply_reader.h"
 
+#include <boost/asio/error.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/string.hpp>
+#include <boost/beast/http/error.hpp>
 
 #include <array>
 #include <string>
@@ -48,7 +51,35 @@ void StoreCookies(const ReplyParser& parser, const Url& url, CookieJar& cookies)
     }
 }
 
+FetchFailureKind KindOf(const std::string& step, const boost::system::error_code& error)
+{
+    namespace net = boost::asio;
+    if (error == beast::error::timeout || error == net::error::timed_out)
+        return FetchFailureKind::timedOut;
+    // Only the timer cancels a lookup.
+    if (step == "resolve")
+        return error == net::error::operation_aborted ? FetchFailureKind::timedOut : FetchFailureKind::hostNotFound;
+    if (error == net::error::connection_refused)
+        return FetchFailureKind::refused;
+    if (error == net::error::network_unreachable || error == net::error::host_unreachable)
+        return FetchFailureKind::unreachable;
+    if (error == net::error::eof || error == net::error::connection_reset || error == net::error::broken_pipe ||
+        error == bhttp::error::end_of_stream || error == bhttp::error::partial_message)
+        return FetchFailureKind::closed;
+    if (error == bhttp::error::header_limit || error == bhttp::error::body_limit || error == bhttp::error::buffer_overflow)
+        return FetchFailureKind::tooLarge;
+    // What is left of a read is a reply that breaks HTTP.
+    if (step.starts_with("read"))
+        return FetchFailureKind::badReply;
+    return FetchFailureKind::other;
+}
+
 } // namespace
+
+FetchError StepError(const std::string& step, const boost::system::error_code& error)
+{
+    return FetchError({KindOf(step, error), 0, step + ": " + error.message()});
+}
 
 std::optional<Url> ReadReply(ReplySource& source, const Url& url, CookieJar& cookies, bool mayRedirect,
                              const GetLimits& limits, const BodySink& sink)
@@ -64,14 +95,14 @@ std::optional<Url> ReadReply(ReplySource& source, const Url& url, CookieJar& coo
     }
     const auto location = parser->get().find(bhttp::field::location);
     if (status / 100 != 3 || status == 304 || location == parser->get().end())
-        throw FetchError("reply status " + std::to_string(status));
+        throw FetchError({FetchFailureKind::httpStatus, status, "reply status " + std::to_string(status)});
     // The limit counts redirects followed; one more is a failure, not an empty page.
     if (!mayRedirect)
-        throw FetchError("too many redirects");
+        throw FetchError({FetchFailureKind::tooManyRedirects, 0, "too many redirects"});
     ReadBody(source, *parser, [](const char*, std::size_t) {});
     auto next = ResolveReference(url, std::string_view(location->value().data(), location->value().size()));
     if (!next)
-        throw FetchError("bad redirect target");
+        throw FetchError({FetchFailureKind::badRedirect, 0, "bad redirect target"});
     return next;
 }
 

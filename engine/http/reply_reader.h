@@ -8,6 +8,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include <optional>
+#include <string>
 
 namespace rubricon::http {
 
@@ -24,6 +25,9 @@ public:
 protected:
     ~ReplySource() = default;
 };
+
+// The failure that error, met at step ("resolve", "connect", "read header"...), stands for.
+FetchError StepError(const std::string& step, const boost::system::error_code& error);
 
 // Reads the reply to a GET of url, keeping the cookies it sets. A 2xx hands
 // its body to sink and gives nothing; a redirect gives the URL it names, its

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <string>
@@ -78,7 +79,6 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
         DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
         before = EntryRows(store);
     }
-    const std::string longValue(kMaxValueBytes + 1, 'a');
     struct Case {
         const char* name;
         std::string request;
@@ -96,11 +96,7 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
          "NORES"},
         {"broken escape", GetRequest("/api/api.php?s=1&cognome=%ZZ&nome=&dove=Roma"), 400,
          "Richiesta non valida: codifica %XX errata"},
-        {"overlong value", GetRequest("/api/api.php?s=1&cognome=" + longValue + "&nome=&dove=Roma"), 400,
-         "Richiesta non valida: valore troppo lungo"},
-        {"too many words", GetRequest("/api/api.php?s=1&cognome=a+b+c+d+e+f+g+h+i&nome=&dove=Roma"), 400,
-         "Richiesta non valida: troppe parole nel campo cognome"},
-        {"overlong target", GetRequest("/api/api.php?s=1&x=" + std::string(kMaxTargetBytes, 'a')), 414,
+        {"overlong target", GetRequest("/it/italy/map.aspx?ind=" + std::string(kMaxTargetBytes, 'a')), 414,
          "Richiesta non valida: indirizzo troppo lungo"},
         {"no search kind", GetRequest("/api/api.php?cognome=Rossi&dove=Roma"), 400,
          "Richiesta non valida: tipo di ricerca sconosciuto"},
@@ -130,6 +126,95 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
     EXPECT_EQ(EntryRows(store), before);
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
+}
+
+// What the program itself may send, typed by a user, is answered as a
+// directory reply of one record that says what is wrong and the limit.
+TEST_F(DirectoryServerTest, RefusalsOfTypedValuesComeAsOneRecordInItalian)
+{
+    const std::string overLimit(kMaxValueBytes + 1, 'a');
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"5000-character surname", "/api/api.php?s=1&cognome=" + std::string(5000, 'x') + "&nome=&dove=Roma",
+         "Il campo Cognome \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"given name one over the limit", "/api/api.php?s=1&cognome=Rossi&nome=" + overLimit + "&dove=Roma",
+         "Il campo Nome \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"escapes count after decoding", "/api/api.php?s=1&cognome=Rossi&nome=&dove=" + std::string(201, '+'),
+         "Il campo Citt\xE0, regione o sigla provincia \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"too many words in the surname", "/api/api.php?s=1&cognome=a+b+c+d+e+f+g+h+i&nome=&dove=Roma",
+         "Il campo Cognome contiene troppe parole: ne sono ammesse al massimo 8."},
+        {"too many words in the street", "/api/api.php?s=2&dove=Roma&indirizzo=a+b+c+d+e+f+g+h+i&nc=0",
+         "Il campo Indirizzo contiene troppe parole: ne sono ammesse al massimo 8."},
+        {"overlong place of an address search", "/api/api.php?s=2&dove=" + overLimit + "&indirizzo=Via+Roma&nc=0",
+         "Il campo Localit\xE0 \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"largest house number the program sends", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=2147483647",
+         "NORES"},
+        {"smallest house number the program sends", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=-2147483648",
+         "NORES"},
+        {"eight words are allowed", "/api/api.php?s=1&cognome=a+b+c+d+e+f+g+h&nome=&dove=Roma", "NORES"},
+        {"200 characters are allowed", "/api/api.php?s=1&cognome=" + std::string(kMaxValueBytes, 'a') + "&nome=&dove=Roma",
+         "NORES"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RawReply reply = Fetch(c.target);
+        EXPECT_EQ(reply.status, 200u);
+        EXPECT_EQ(reply.contentType, kPlainText);
+        EXPECT_EQ(reply.body, c.body);
+        EXPECT_EQ(reply.body.find("~~~~"), std::string::npos);
+    }
+}
+
+TEST_F(DirectoryServerTest, HomePageSaysWhatTheServiceIsAndLinksItsPages)
+{
+    std::int64_t entries = 0;
+    {
+        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        entries = store.Count();
+    }
+    ASSERT_GT(entries, 1);
+    const RawReply home = Fetch("/");
+    EXPECT_EQ(home.status, 200u);
+    EXPECT_EQ(home.contentType, "text/html; charset=windows-1252");
+    EXPECT_TRUE(home.body.starts_with("<!DOCTYPE html>"));
+    EXPECT_NE(home.body.find("<html lang=\"it\">"), std::string::npos);
+    EXPECT_NE(home.body.find("servizio elenchi di Rubricon"), std::string::npos);
+    EXPECT_NE(home.body.find("L'elenco contiene " + std::to_string(entries) + " voci."), std::string::npos);
+    EXPECT_NE(home.body.find("<a href=\"/downloads.php\">"), std::string::npos);
+    EXPECT_NE(home.body.find("<a href=\"/donazioni.php\">"), std::string::npos);
+    EXPECT_EQ(home.body.find("<script"), std::string::npos);
+    EXPECT_EQ(home.body.find(" on"), std::string::npos) << "no event handler attributes";
+    // Both links lead to pages the service has.
+    EXPECT_EQ(Fetch("/downloads.php").status, 200u);
+    EXPECT_EQ(Fetch("/donazioni.php").status, 200u);
+}
+
+TEST(DirectoryServerHomeTest, CountsTheEntriesAsItaliansWriteThem)
+{
+    FixtureDatabase database;
+    std::int64_t entries = 0;
+    {
+        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        Transaction transaction(store.Db());
+        for (int i = 0; i < 1500; ++i) {
+            store.Put({"Verdi", "Ada", "Via Po", "1", "00198", "Roma", "RM", "Lazio", "06", std::to_string(6000000 + i),
+                       true});
+        }
+        transaction.Commit();
+        entries = store.Count();
+    }
+    ASSERT_GT(entries, 1000);
+    ASSERT_LT(entries, 10000);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "L'elenco contiene %d.%03d voci.", static_cast<int>(entries / 1000),
+                  static_cast<int>(entries % 1000));
+    RunningService service(database.Path());
+    const std::string body = Get(service.Port(), "/").body;
+    EXPECT_NE(body.find(expected), std::string::npos) << body;
 }
 
 // Whatever a search may run into, the connection the service answers through

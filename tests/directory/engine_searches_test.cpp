@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 namespace rubricon::directory::test {
@@ -65,6 +66,42 @@ TEST_F(EngineSearchesTest, SearchByAddressListsTheRecords)
     engine.CercaLocClick();
     EXPECT_EQ(window.listText, "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123");
     EXPECT_EQ(window.statusPanel, " Pronto");
+}
+
+// What the user can type but the service will not search for comes back as
+// the list's one line, saying why, instead of an I/O error.
+TEST_F(EngineSearchesTest, RefusedTypedValuesShowTheirReasonInTheList)
+{
+    struct Case {
+        const char* name;
+        std::map<SearchField, std::string> fields;
+        bool byAddress;
+        std::string list;
+    };
+    const Case cases[] = {
+        {"a 5000-character surname",
+         {{SearchField::cognome, std::string(5000, 'R')}, {SearchField::citta, "Roma"}},
+         false,
+         "Il campo Cognome \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"a surname of nine words",
+         {{SearchField::cognome, "a b c d e f g h i"}, {SearchField::citta, "Roma"}},
+         false,
+         "Il campo Cognome contiene troppe parole: ne sono ammesse al massimo 8."},
+        {"a street of 300 ampersands",
+         {{SearchField::Ind, std::string(300, '&')}, {SearchField::NumCiv, "0"}, {SearchField::Localita, "Roma"}},
+         true,
+         "Il campo Indirizzo \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
+        {"the largest house number", {{SearchField::Ind, "Via Roma"}, {SearchField::NumCiv, "2147483647"},
+         {SearchField::Localita, "Roma"}}, true, "NORES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.fields = c.fields;
+        const std::string error = ErrorOf([&] { c.byAddress ? engine.CercaLocClick() : engine.CercaNumClick(); });
+        EXPECT_EQ(window.listText, c.list);
+        EXPECT_TRUE(window.listShown);
+        EXPECT_EQ(error, c.list == "NORES" ? "La ricerca non ha prodotto alcun risultato" : "");
+    }
 }
 
 TEST_F(EngineSearchesTest, NoResultAndOutOfServiceReachTheUser)

@@ -34,10 +34,12 @@ TEST(QueryStringTest, DecodesAsTheProgramEncodes)
     }
 }
 
-TEST(QueryStringTest, RefusesBrokenEscapesAndOverlongValues)
+// How long a value may be is for each page to say; decoding keeps it whole.
+TEST(QueryStringTest, RefusesBrokenEscapesButNotLongValues)
 {
-    const std::string atLimit(kMaxValueBytes, 'a');
-    EXPECT_EQ(DecodeQuery("v=" + atLimit).at("v"), atLimit);
+    const std::string longValue(5000, 'a');
+    EXPECT_EQ(DecodeQuery("v=" + longValue).at("v"), longValue);
+    EXPECT_EQ(DecodeQuery("v=" + std::string(300, '+')).at("v"), std::string(300, ' '));
     struct Case {
         const char* name;
         std::string query;
@@ -48,8 +50,6 @@ TEST(QueryStringTest, RefusesBrokenEscapesAndOverlongValues)
         {"one digit at the end", "v=%4", "codifica %XX"},
         {"lone percent", "v=%", "codifica %XX"},
         {"broken escape in a key", "%G1=x", "codifica %XX"},
-        {"one byte over the limit", "v=" + atLimit + "a", "troppo lungo"},
-        {"escapes count after decoding", "v=" + std::string(kMaxValueBytes + 1, '+'), "troppo lungo"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

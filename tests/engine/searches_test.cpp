@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rubricon {
@@ -273,6 +277,52 @@ TEST_F(SearchesTest, FailedUpdateCheckEndsFirstSearchBeforeItsRequest)
     EXPECT_EQ(RequestLine(server.Requests()[1]), "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Torino HTTP/1.1");
     EXPECT_EQ(window.listText, "NORES");
     EXPECT_TRUE(TempFolderIsEmpty());
+}
+
+// The exit status of a search by name as the windowed program makes it, by
+// nobody, with TEMP unset and TMPDIR naming shared: 0 when the list is right.
+int SearchByNameAsNobody(const std::string& shared, const std::string& host)
+{
+    ::unsetenv("TEMP");
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", shared.c_str(), 1);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+        return 100;
+    test::FakeWindow window;
+    LookupEngine engine(window, Hosts {host, host});
+    engine.FormCreate();
+    window.fields = {{SearchField::cognome, "Rossi"}, {SearchField::citta, "Roma"}};
+    try {
+        engine.CercaNumClick();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s (%s)\n", error.what(), engine.LastFetchFailure() ? engine.LastFetchFailure()->technical.c_str() : "");
+        return 1;
+    }
+    engine.FormDestroy();
+    return window.listText == "Rossi Mario\r\nRossi Anna" ? 0 : 2;
+}
+
+// Files another user left (or planted) in the shared /tmp at the names the
+// program once used, and at its own folder's name, stop nobody's searches.
+// The fault shows only for a user other than root: the test runs its search
+// in a child that has become nobody, in a sticky folder that stands for /tmp.
+TEST(SharedTempFolder, AnotherUsersFilesAtTheOldPathsStopNoSearch)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's files needs root";
+    const test::ScopedTempFolder shared(false);
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"})
+        WriteWholeFile(shared.File(name), "planted by root");
+    test::ScriptedHttpServer server;
+    server.Add(Reply(200, "2.0.1.0"));
+    server.Add(Reply(200, "Rossi Mario~~~~Rossi Anna"));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(SearchByNameAsNobody(shared.Path(), server.HostPort())),
+        ::testing::ExitedWithCode(0), "");
+    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"})
+        EXPECT_EQ(ReadWholeFile(shared.File(name)), "planted by root") << name;
 }
 
 } // namespace

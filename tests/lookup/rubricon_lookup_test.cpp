@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace rubricon {
@@ -12,11 +17,13 @@ namespace {
 
 using test::FileExists;
 using test::ProgramOutcome;
+using test::RawReply;
 using test::ReadWholeFile;
 using test::Reply;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
 using test::ScopedTempFolder;
+using test::WriteWholeFile;
 
 // Runs the built program with only the given environment.
 ProgramOutcome RunLookup(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
@@ -28,6 +35,15 @@ ProgramOutcome RunLookup(const std::vector<std::string>& arguments, const std::v
 std::string RequestLine(const std::string& request)
 {
     return request.substr(0, request.find("\r\n"));
+}
+
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
@@ -92,12 +108,71 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "{\"errore\": \"Il servizio non è al momento disponibile. Riprovare più tardi.\"}\n",
          "",
          {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
-        {"failed fetch",
+        {"failed fetch: the error, then its cause",
          {"numero", "02", "1234567"},
          {Reply(200, "2.0.1.0"), Reply(404)},
          1,
          "",
-         "I/O error 103.\n",
+         "I/O error 103.\nil server ha risposto 404\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+        {"failed fetch as JSON",
+         {"--json", "nome", "Rossi", "", "Roma"},
+         {Reply(200, "2.0.1.0"), Reply(500)},
+         1,
+         "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 500\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+        {"failed update check: its own error, then its cause",
+         {"nome", "Rossi", "", "Roma"},
+         {Reply(503)},
+         1,
+         "",
+         "File not found.\nil server ha risposto 503\n",
+         {"GET /lastver.txt HTTP/1.1"}},
+        {"connection closed before the reply",
+         {"aggiornamenti"},
+         {RawReply("")},
+         1,
+         "",
+         "File not found.\nil server ha chiuso la connessione\n",
+         {"GET /lastver.txt HTTP/1.1"}},
+        {"an error that no fetch caused has no second line",
+         {"nome", "Rossi", "", "Roma"},
+         {Reply(200, "2.0.1.0"), Reply(200, "NORES")},
+         1,
+         "",
+         "La ricerca non ha prodotto alcun risultato.\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+        {"a page without a result: status 3, nothing on stdout",
+         {"numero", "02", "1234567"},
+         {Reply(200, "2.0.1.0"), Reply(200, "<html><body>Servizio in manutenzione</body></html>")},
+         3,
+         "",
+         "La pagina ricevuta non contiene un risultato riconoscibile\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+        {"an empty page: status 3 as JSON",
+         {"--json", "numero", "02", "1234567"},
+         {Reply(200, "2.0.1.0"), Reply(200, "")},
+         3,
+         "{\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+        {"the name marker alone is a result",
+         {"numero", "02", "1234567"},
+         {Reply(200, "2.0.1.0"),
+          Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1-->")},
+         0,
+         "Nominativo: Bar Sport\nNumero di telefono: 021234567\nComune: \nCAP: \nIndirizzo: \nMappa: http://{HOST}/it/italy/\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+        {"the address marker alone is a result",
+         {"numero", "02", "1234567"},
+         {Reply(200, "2.0.1.0"),
+          Reply(200, "<div class=\"result-box-col\"><div><strong>Via Po 1, 10123 Torino</strong></div>\" class=\"result-link-map\"")},
+         0,
+         "Nominativo: \nNumero di telefono: 021234567\nComune: Torino\nCAP: 10123\nIndirizzo: Via Po 1\n"
+         "Mappa: http://{HOST}/it/italy/Torino</strong></div>\n",
+         "",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"empty field check",
          {"numero", "", "1234567"},
@@ -175,9 +250,103 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
         for (const auto& request : server.Requests())
             requests.push_back(RequestLine(request));
         EXPECT_EQ(requests, c.requests);
-        EXPECT_FALSE(FileExists(temp.Path() + "/rubricontemp.tmp"));
-        EXPECT_FALSE(FileExists(temp.Path() + "/upd.tmp"));
+        // Each run's own folder is gone with everything in it, whatever the outcome.
+        EXPECT_EQ(FolderEntries(temp.Path()), (std::vector<std::string> {"stderr", "stdout"}));
     }
+}
+
+// The page of one number's holder, in the layout the reader cuts.
+std::string HolderPage(const std::string& number)
+{
+    return ReplaceAll(kWorkedExample, "Pasticceria Aurora", "Titolare " + number);
+}
+
+// Answers the update check and, for every reverse lookup, a page naming that number's holder.
+ScriptedReply PagePerNumber(const std::string& request)
+{
+    const std::string line = RequestLine(request);
+    const std::string prefix = "GET /it/italy/Inverse.aspx?qPhone=06+";
+    if (line.starts_with(prefix)) {
+        const std::string number = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+        return Reply(200, HolderPage(number));
+    }
+    if (line.starts_with("GET /lastver.txt "))
+        return Reply(200, "2.0.1.0");
+    return Reply(404);
+}
+
+// A telephone exchange answering several calls at once runs several lookups
+// at once, all with the same TEMP: each must get its own number's holder.
+TEST(RubriconLookup, ParallelRunsWithOneTempNeverMixTheirFiles)
+{
+    constexpr int kProcesses = 8;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizers make each start several times slower; eight at once still meet.
+    constexpr int kRunsEach = 30;
+#else
+    constexpr int kRunsEach = 200;
+#endif
+    const ScopedTempFolder temp;
+    ScriptedHttpServer server;
+    server.AnswerWith(PagePerNumber);
+    const std::vector<std::string> environment {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                                                "RUBRICON_DIRECTORY_HOST=" + server.HostPort()};
+
+    std::vector<std::vector<std::string>> failures(kProcesses);
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kProcesses; ++lane) {
+        lanes.emplace_back([&, lane] {
+            // Each lane keeps its captured output outside TEMP, so TEMP holds only what the runs leave.
+            const ScopedTempFolder outputs(false);
+            for (int run = 0; run < kRunsEach; ++run) {
+                const std::string number = std::to_string(1000000 + lane * 10000 + run);
+                const ProgramOutcome outcome = RunLookup({"numero", "06", number}, environment, outputs.Path());
+                const std::string expected = "Nominativo: Titolare " + number + "\nNumero di telefono: 06" + number + "\n";
+                if (outcome.status != 0 || !outcome.out.starts_with(expected) || !outcome.err.empty())
+                    failures[lane].push_back(number + ": status " + std::to_string(outcome.status) + ", " + outcome.out +
+                                             outcome.err);
+            }
+        });
+    }
+    for (auto& lane : lanes)
+        lane.join();
+
+    for (int lane = 0; lane < kProcesses; ++lane) {
+        SCOPED_TRACE("lane " + std::to_string(lane));
+        EXPECT_EQ(failures[lane], std::vector<std::string> {});
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << "every run removes its own folder";
+}
+
+// Without TEMP, files that another user has put in /tmp at the names the
+// program once used, and at the name of the user's own folder, stop nothing.
+TEST(RubriconLookup, AnotherUsersFilesInTheSharedFolderStopNothing)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting another user's files needs root";
+    const ScopedTempFolder outputs(false);
+    const ScopedTempFolder shared(false);
+    ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
+    const std::string ownFolder = shared.File("rubricon-0");
+    ASSERT_EQ(::mkdir(ownFolder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(ownFolder.c_str(), 0777), 0);
+    for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+        WriteWholeFile(path, "planted");
+    for (const std::string& path : {ownFolder, shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+        ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+
+    ScriptedHttpServer server;
+    server.AnswerWith(PagePerNumber);
+    const ProgramOutcome outcome = RunLookup({"numero", "06", "5550123"},
+                                       {"TMPDIR=" + shared.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                                        "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                                       outputs.Path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(outcome.out.starts_with("Nominativo: Titolare 5550123\n")) << outcome.out;
+    // Nothing of the other user's was touched, and nothing was put into their folder.
+    EXPECT_EQ(FolderEntries(ownFolder), std::vector<std::string> {"rubricontemp.tmp"});
+    for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+        EXPECT_EQ(ReadWholeFile(path), "planted") << path;
 }
 
 TEST(RubriconLookup, HelpInItalianOnStdout)
@@ -187,6 +356,9 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"));
     EXPECT_NE(outcome.out.find("  nome COGNOME NOME DOVE"), std::string::npos);
+    EXPECT_NE(outcome.out.find("Stato d'uscita:\n  0  ricerca riuscita\n  1  errore"), std::string::npos);
+    EXPECT_NE(outcome.out.find("  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"),
+              std::string::npos);
     EXPECT_EQ(outcome.err, "");
 }
 

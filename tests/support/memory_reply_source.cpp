@@ -62,7 +62,7 @@ void MemoryReplySource::ReadSome(http::ReplyParser& parser, const char* step)
     boost::beast::http::read_some(stream, m_buffer, parser, error);
     // need_buffer only says that body bytes wait for a piece to go into.
     if (error && error != boost::beast::http::error::need_buffer)
-        throw http::FetchError(std::string(step) + ": " + error.message());
+        throw http::StepError(step, error);
 }
 
 } // namespace rubricon::test

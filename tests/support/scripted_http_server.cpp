@@ -3,6 +3,7 @@
 #include "loopback.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <poll.h>
 #include <stdexcept>
@@ -103,6 +104,12 @@ void ScriptedHttpServer::Add(ScriptedReply reply)
     m_replies.push_back(std::move(reply));
 }
 
+void ScriptedHttpServer::AnswerWith(std::function<ScriptedReply(const std::string& request)> responder)
+{
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 std::vector<std::string> ScriptedHttpServer::Requests() const
 {
     std::lock_guard lock(m_mutex);
@@ -124,7 +131,13 @@ bool ScriptedHttpServer::WaitOrStop(std::chrono::milliseconds delay)
 void ScriptedHttpServer::AcceptLoop()
 {
     pollfd watched[2] = {{m_listenFd, POLLIN, 0}, {m_wakeFds[0], POLLIN, 0}};
-    while (::poll(watched, 2, -1) >= 0 && !(watched[1].revents & POLLIN)) {
+    for (;;) {
+        // A signal (setuid in a test's child sends one to every thread) only interrupts the wait.
+        const int ready = ::poll(watched, 2, -1);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0 || (watched[1].revents & POLLIN))
+            break;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
@@ -156,6 +169,8 @@ void ScriptedHttpServer::Serve(int fd)
         std::size_t end;
         while ((end = received.find("\r\n\r\n")) == std::string::npos) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
             if (n <= 0) {
                 finish();
                 return;
@@ -164,14 +179,22 @@ void ScriptedHttpServer::Serve(int fd)
         }
         ScriptedReply reply;
         bool haveReply = false;
+        const std::string request = received.substr(0, end + 4);
+        std::function<ScriptedReply(const std::string&)> responder;
         {
             std::lock_guard lock(m_mutex);
-            m_requests.push_back(received.substr(0, end + 4));
+            m_requests.push_back(request);
             if (!m_replies.empty()) {
                 reply = std::move(m_replies.front());
                 m_replies.pop_front();
                 haveReply = true;
+            } else if (m_responder) {
+                responder = m_responder;
             }
+        }
+        if (responder) {
+            reply = responder(request);
+            haveReply = true;
         }
         received.erase(0, end + 4);
         if (!haveReply)

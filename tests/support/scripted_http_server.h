@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,6 +52,9 @@ public:
     std::string HostPort() const;
 
     void Add(ScriptedReply reply);
+    // Once the scripted replies are used up, each request (its raw bytes)
+    // gets what responder makes of it; it may run on several threads at once.
+    void AnswerWith(std::function<ScriptedReply(const std::string& request)> responder);
     std::vector<std::string> Requests() const;
     int Connections() const;
 
@@ -66,6 +70,7 @@ private:
     std::condition_variable m_stopped;
     bool m_stopping = false;
     std::deque<ScriptedReply> m_replies;
+    std::function<ScriptedReply(const std::string& request)> m_responder;
     std::vector<std::string> m_requests;
     std::vector<int> m_clientFds;
     int m_connections = 0;

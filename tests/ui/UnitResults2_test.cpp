@@ -1,4 +1,5 @@
 #include "ui/UnitResults2.h"
+#include "ui/message_box.h"
 #include "ui/save_dialog.h"
 #include "window_test_support.h"
 
@@ -139,15 +140,49 @@ private slots:
         QVERIFY(m_scope->messages.isEmpty());
     }
 
-    void replacesAnExistingFileWithoutAsking()
+    // Replacing a file loses what it held: the user is asked first, about
+    // the name that will be written, ".txt" included; "No" writes nothing.
+    void asksBeforeReplacingAnExistingFile_data()
     {
-        const QString path = m_scope->TempFile(QStringLiteral("lista.txt"));
-        WriteWholeFile(path, QByteArray(500, 'x'));
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("full name, Sì") << QStringLiteral("lista.txt") << true << true;
+        QTest::newRow("full name, No") << QStringLiteral("lista.txt") << false << false;
+        QTest::newRow("name without extension, Sì") << QStringLiteral("lista") << true << true;
+        QTest::newRow("name without extension, No") << QStringLiteral("lista") << false << false;
+    }
+
+    void asksBeforeReplacingAnExistingFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, answer);
+        QFETCH(bool, replaced);
+        const QString existing = m_scope->TempFile(QStringLiteral("lista.txt"));
+        WriteWholeFile(existing, QByteArray(500, 'x'));
         m_list->SetListText("nuova");
-        SaveDialog::SetNextAnswer(path);
+        SaveDialog::SetNextAnswer(m_scope->TempFile(typed));
+        rubricon::ui::MessageBox::AnswerNextQuestion(answer);
+        ClickSalva();
+
+        QCOMPARE(m_scope->messages.size(), 1);
+        QCOMPARE(m_scope->messages[0].icon, QMessageBox::Question);
+        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Il file «lista.txt» esiste già. Sostituirlo?"));
+        QCOMPARE(ReadWholeFile(existing), replaced ? QByteArray("nuova") : QByteArray(500, 'x'));
+        QCOMPARE(QDir(m_scope->temp.path()).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
+        QCOMPARE(Lista()->toPlainText(), QStringLiteral("nuova"));
+    }
+
+    void aNewFileIsWrittenWithoutAQuestion()
+    {
+        WriteWholeFile(m_scope->TempFile(QStringLiteral("lista")), "a file without extension");
+        m_list->SetListText("nuova");
+        SaveDialog::SetNextAnswer(m_scope->TempFile(QStringLiteral("lista")));
         ClickSalva();
         QVERIFY(m_scope->messages.isEmpty());
-        QCOMPARE(ReadWholeFile(path), QByteArray("nuova"));
+        QCOMPARE(ReadWholeFile(m_scope->TempFile(QStringLiteral("lista.txt"))), QByteArray("nuova"));
+        QCOMPARE(ReadWholeFile(m_scope->TempFile(QStringLiteral("lista"))), QByteArray("a file without extension"));
     }
 
     void aFileThatCannotBeCreatedEndsInTheErrorBox()

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using rubricon::ui::SaveResultFile;
@@ -78,6 +80,38 @@ private slots:
         QVERIFY(!QFile::exists(path));
     }
 
+    // A file the user may write to, in a folder the user may not write to:
+    // nothing can be put beside it, so it is written in place.
+    void writableFileInAFolderClosedToTheUser()
+    {
+        const QString folder = UnprivilegedFolder(QStringLiteral("chiusa"));
+        const QString path = folder + QStringLiteral("/lista.txt");
+        WriteWholeFile(path, "versione precedente, piu lunga");
+        GiveToTheUnprivilegedUser(path);
+        CloseToTheUnprivilegedUser(folder);
+
+        QCOMPARE(SaveUnprivileged(path, "nuovo"), QString());
+        QCOMPARE(ReadWholeFile(path), QByteArray("nuovo"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
+    }
+
+    // A file the user may not write to keeps its content, and the message
+    // gives the system's reason, the path once.
+    void readOnlyFileGivesTheSystemsReason()
+    {
+        const QString folder = UnprivilegedFolder(QStringLiteral("aperta"));
+        const QString path = folder + QStringLiteral("/lista.txt");
+        WriteWholeFile(path, "da non toccare");
+        if (geteuid() == 0)
+            QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0777), 0);
+        else
+            QCOMPARE(chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+        QCOMPARE(SaveUnprivileged(path, "nuovo"), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
+        QCOMPARE(ReadWholeFile(path), QByteArray("da non toccare"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
+    }
+
     // A write that fails half-way leaves the earlier file exactly as it was.
     void failedWriteKeepsTheEarlierFile()
     {
@@ -133,7 +167,83 @@ private slots:
     }
 
 private:
+    // A folder that the unprivileged user below can reach; root makes the test's own folder passable.
+    QString UnprivilegedFolder(const QString& name)
+    {
+        const QString folder = m_folder.filePath(name);
+        if (!QDir().mkdir(folder))
+            QTest::qFail("cannot make a folder", __FILE__, __LINE__);
+        if (geteuid() == 0)
+            chmod(QFile::encodeName(m_folder.path()).constData(), 0755);
+        chmod(QFile::encodeName(folder).constData(), 0755);
+        return folder;
+    }
+
+    static void GiveToTheUnprivilegedUser(const QString& path)
+    {
+        if (geteuid() == 0)
+            QVERIFY(chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0);
+    }
+
+    // Root's folder is closed to nobody already; a user's own is made read-only, and opened again at cleanup.
+    void CloseToTheUnprivilegedUser(const QString& folder)
+    {
+        if (geteuid() != 0) {
+            QVERIFY(chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            m_reopen = folder;
+        }
+    }
+
+    // Saves as a user without privileges: nobody, in a child, when the tests
+    // run as root (root writes anywhere); else here. The error text, or empty.
+    static QString SaveUnprivileged(const QString& path, const std::string& bytes)
+    {
+        const auto attempt = [&]() -> QString {
+            try {
+                SaveResultFile(path, bytes);
+                return {};
+            } catch (const rubricon::Error& error) {
+                return QString::fromLatin1(error.what());
+            }
+        };
+        if (geteuid() != 0)
+            return attempt();
+        int channel[2];
+        if (pipe(channel) != 0)
+            return QStringLiteral("no pipe");
+        const pid_t child = fork();
+        if (child == 0) {
+            close(channel[0]);
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+                _exit(100);
+            const QByteArray message = attempt().toUtf8();
+            const bool written = write(channel[1], message.constData(), static_cast<size_t>(message.size())) == message.size();
+            _exit(written ? 0 : 101);
+        }
+        close(channel[1]);
+        QByteArray message;
+        char buffer[512];
+        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, n);
+        close(channel[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return QStringLiteral("the child failed: %1").arg(status);
+        return QString::fromUtf8(message);
+    }
+
+    static constexpr uid_t kNobody = 65534;
     QTemporaryDir m_folder;
+    QString m_reopen;
+
+private slots:
+    void cleanup()
+    {
+        if (!m_reopen.isEmpty())
+            chmod(QFile::encodeName(m_reopen).constData(), 0755);
+        m_reopen.clear();
+    }
 };
 
 QTEST_GUILESS_MAIN(ResultFileTest)

@@ -1,0 +1,26 @@
+#include "engine/fetch_failure.h"
+
+namespace rubricon {
+
+std::string FetchFailureText(const FetchFailure& failure)
+{
+    switch (failure.kind) {
+    case FetchFailureKind::hostNotFound: return "nome del server sconosciuto";
+    case FetchFailureKind::refused: return "connessione rifiutata";
+    case FetchFailureKind::unreachable: return "server non raggiungibile";
+    case FetchFailureKind::timedOut: return "tempo scaduto";
+    case FetchFailureKind::closed: return "il server ha chiuso la connessione";
+    case FetchFailureKind::badReply: return "risposta HTTP non valida";
+    case FetchFailureKind::tooLarge: return "risposta troppo grande";
+    case FetchFailureKind::httpStatus: return "il server ha risposto " + std::to_string(failure.status);
+    case FetchFailureKind::tooManyRedirects: return "troppi reindirizzamenti";
+    case FetchFailureKind::badRedirect: return "reindirizzamento a un indirizzo non valido";
+    case FetchFailureKind::unsupportedScheme: return "solo gli indirizzi http sono supportati";
+    case FetchFailureKind::badUrl: return "indirizzo non valido";
+    case FetchFailureKind::fileWrite: return "impossibile scrivere il file temporaneo (" + failure.technical + ")";
+    case FetchFailureKind::other: break;
+    }
+    return "errore: " + failure.technical;
+}
+
+} // namespace rubricon
