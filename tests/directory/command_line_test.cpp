@@ -136,7 +136,7 @@ TEST(CommandLineTest, ImportIsAllOrNothing)
 
     outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
     EXPECT_EQ(outcome.status, 1);
-    DirectoryStore store(db, SqliteDb::Mode::existing);
+    SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_FALSE(store.FindConsentingByPhone("06 5550002"));
 }
@@ -147,7 +147,7 @@ TEST(CommandLineTest, RemoveDeletesTheEntry)
     const Outcome outcome = RunDirectory({"remove", "06 1234567", "--db", database.Path()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(Holds(outcome.out, "cancellata"));
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     EXPECT_FALSE(store.FindConsentingByPhone("061234567"));
     EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 0u);
 }
@@ -159,7 +159,7 @@ TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)
     const Outcome outcome = RunDirectory({"demo", "--db", db});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(FileExists(db + ".partial"));
-    DirectoryStore store(db, SqliteDb::Mode::existing);
+    SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), static_cast<std::int64_t>(kDemoEntries));
     EXPECT_FALSE(store.FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
 }
