@@ -62,6 +62,10 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
         {"remove without number", {"remove"}, "manca il numero da cancellare"},
         {"remove a number without digits", {"remove", "abc"}, "il numero non contiene cifre: abc"},
         {"demo with an argument", {"demo", "now"}, "argomento in pi\xC3\xB9: now"},
+        {"demo entries not a number", {"demo", "--entries", "many"}, "--entries vuole un numero intero"},
+        {"demo with no entries", {"demo", "--entries", "0"}, "--entries vuole un numero intero"},
+        {"demo entries negative", {"demo", "--entries", "-5"}, "--entries vuole un numero intero"},
+        {"demo entries too many", {"demo", "--entries", "100000000"}, "--entries vuole un numero intero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +166,16 @@ TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)
     SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), static_cast<std::int64_t>(kDemoEntries));
     EXPECT_FALSE(store.FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
+}
+
+TEST(CommandLineTest, DemoMakesAsManyEntriesAsAsked)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("small.sqlite");
+    const Outcome outcome = RunDirectory({"demo", "--entries", "300", "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Holds(outcome.out, "con 300 voci")) << outcome.out;
+    EXPECT_EQ(SqliteStore(db, SqliteDb::Mode::existing).Count(), 300);
 }
 
 // Restores an environment variable at the end of the scope.
