@@ -69,11 +69,16 @@ PgConnection::PgConnection(const std::string& uri, std::chrono::seconds limit) :
         m_connection = nullptr;
         throw ConnectionLost("impossibile collegarsi al server PostgreSQL: " + message);
     }
-    // A request never waits on a socket, and the server gives up a statement when this side would.
-    if (PQsetnonblocking(m_connection, 1) != 0) {
-        Lose("impossibile usare la connessione senza attese");
+    try {
+        // A request never waits on a socket, and the server gives up a statement when this side would.
+        if (PQsetnonblocking(m_connection, 1) != 0) {
+            Lose("impossibile usare la connessione senza attese");
+        }
+        Execute("SELECT set_config('statement_timeout', $1, false)", {std::to_string(limit.count()) + "s"});
+    } catch (...) {
+        PQfinish(m_connection);
+        throw;
     }
-    Execute("SELECT set_config('statement_timeout', $1, false)", {std::to_string(limit.count()) + "s"});
 }
 
 PgConnection::~PgConnection()
