@@ -74,7 +74,10 @@ PgConnection::PgConnection(const std::string& uri, std::chrono::seconds limit) :
         if (PQsetnonblocking(m_connection, 1) != 0) {
             Lose("impossibile usare la connessione senza attese");
         }
-        Execute("SELECT set_config('statement_timeout', $1, false)", {std::to_string(limit.count()) + "s"});
+        // A prefix that begins a tenth of all street names ("piazza") collects more matches than the default
+        // work_mem holds exactly; a lossy bitmap would make the server recheck every row of whole pages.
+        Execute("SELECT set_config('statement_timeout', $1, false), set_config('work_mem', '32MB', false)",
+                {std::to_string(limit.count()) + "s"});
     } catch (...) {
         PQfinish(m_connection);
         throw;
