@@ -31,23 +31,13 @@ std::vector<std::string> Phones(const SearchResult& result)
     return phones;
 }
 
-void SkipWithoutPostgres()
-{
-    if (!PostgresServer::Available()) {
-        GTEST_SKIP() << PostgresServer::MissingMessage();
-    }
-}
-
 // The fixture directory in each store, opened the way the service opens it.
 class DirectoryStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == StoreKind::postgres) {
-            SkipWithoutPostgres();
-            if (IsSkipped()) {
-                return;
-            }
+        if (GetParam() == StoreKind::postgres && !PostgresServer::Available()) {
+            GTEST_SKIP() << PostgresServer::MissingMessage();
         }
         directory.emplace(GetParam());
         store = OpenStore(directory->Location(), StoreMode::read);
@@ -253,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(BothStores, DirectoryStoreTest, ::testing::Values(Store
 // The same demo entries in both stores: every search gives the same reply, byte for byte.
 TEST(DirectoryStoresAgreeTest, SameRepliesForTheSameEntries)
 {
-    SkipWithoutPostgres();
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
     constexpr std::size_t kEntries = 3000;
     rubricon::test::ScopedTempFolder folder(false);
     const std::string sqliteFile = folder.File("demo.sqlite");
@@ -346,7 +338,9 @@ TEST(DirectoryStoreOpenTest, RefusesFilesThatHoldNoDirectory)
 
 TEST(DirectoryStoreOpenTest, RefusesPostgresDatabasesThatHoldNoDirectory)
 {
-    SkipWithoutPostgres();
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
     PostgresServer& server = SharedPostgresServer();
     const std::string empty = server.NewDatabase();
     EXPECT_THROW(OpenStore(empty, StoreMode::read), StoreError);
@@ -383,7 +377,9 @@ TEST(DirectoryStoreOpenTest, AServerThatNeverAnswersIsAStoreError)
 
 TEST(PgConnectionTest, AStatementThatRunsPastTheLimitFails)
 {
-    SkipWithoutPostgres();
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
     PgConnection connection(SharedPostgresServer().Uri("postgres"), std::chrono::seconds(2));
     EXPECT_THROW(connection.Execute("SELECT pg_sleep(60)"), StoreError);
     PgConnection again(SharedPostgresServer().Uri("postgres"), std::chrono::seconds(2));
