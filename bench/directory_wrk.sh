@@ -5,6 +5,12 @@
 # (VmHWM is the peak). Loopback only. The load test that a release must pass:
 #   RUBRICON_BENCH_SECONDS=60 RUBRICON_BENCH_CONNECTIONS=100 bench/directory_wrk.sh
 # with no socket error and no non-2xx reply.
+#
+#   bench/directory_wrk.sh [sqlite|postgresql]
+# sqlite (the default) serves a demo file; postgresql starts a PostgreSQL 15
+# server of its own on 127.0.0.1 (as user postgres when run as root) unless
+# RUBRICON_BENCH_PG_URI names a database to use. RUBRICON_BENCH_ENTRIES sets
+# the size of the demo directory (250000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,17 +24,43 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 [ -x build/apps/rubricon-directory ] || scripts/build.sh >/dev/null
 
+store=${1:-sqlite}
+case "$store" in sqlite|postgresql) ;; *) echo "usage: $0 [sqlite|postgresql]" >&2; exit 2 ;; esac
 service=build/apps/rubricon-directory
 work=$(mktemp -d)
 server=""
+pg_bin=/usr/lib/postgresql/15/bin
+pg_data=""
+as_postgres() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=postgres --regid=postgres --init-groups "$@"; else "$@"; fi; }
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$pg_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-db=${RUBRICON_BENCH_DB:-$work/demo.sqlite}
-[ -f "$db" ] || "$service" demo --db "$db" >/dev/null
+entries=${RUBRICON_BENCH_ENTRIES:-250000}
+if [ "$store" = sqlite ]; then
+  db=${RUBRICON_BENCH_DB:-$work/demo.sqlite}
+  [ -f "$db" ] || "$service" demo --entries "$entries" --db "$db" >/dev/null
+elif [ -n "${RUBRICON_BENCH_PG_URI:-}" ]; then
+  db=$RUBRICON_BENCH_PG_URI
+else
+  pg_port=${RUBRICON_BENCH_PG_PORT:-18632}
+  [ "$(id -u)" -eq 0 ] && chown postgres "$work"
+  pg_data=$work/pg
+  as_postgres "$pg_bin/initdb" -D "$pg_data" -A trust -U postgres -E UTF8 --locale=C -N >/dev/null
+  printf "listen_addresses = '127.0.0.1'\nunix_socket_directories = ''\nport = %s\nshared_buffers = 256MB\n" \
+    "$pg_port" >>"$pg_data/postgresql.conf"
+  as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -l "$work/pg.log" -w start >/dev/null
+  db=postgresql://postgres@127.0.0.1:$pg_port/postgres
+  echo "demo of $entries entries into PostgreSQL..."
+  started=$SECONDS
+  "$service" demo --entries "$entries" --db "$db" >/dev/null
+  echo "demo: $((SECONDS - started)) s"
+  # Fresh statistics and visibility map, as autovacuum would leave them.
+  as_postgres "$pg_bin/vacuumdb" -h 127.0.0.1 -p "$pg_port" -U postgres -z postgres >/dev/null
+fi
 port=${RUBRICON_BENCH_PORT:-18631}
 duration=${RUBRICON_BENCH_SECONDS:-10}
 connections=${RUBRICON_BENCH_CONNECTIONS:-16}
@@ -63,7 +95,7 @@ mean=$((total / count))
 stop
 
 start --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
-echo "mean reply: $mean bytes, ${duration}s per run, 2 wrk threads (1 for one connection)"
+echo "store: $store, $entries entries; mean reply: $mean bytes, ${duration}s per run, 2 wrk threads (1 for one connection)"
 memory() { awk '/VmRSS|VmHWM/ {printf "%s %s kB  ", $1, $2} END {print ""}' "/proc/$server/status"; }
 echo "service memory at start: $(memory)"
 for connections in 1 $connections; do

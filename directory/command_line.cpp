@@ -28,27 +28,31 @@ constexpr int kBadArguments = 2;
 const char* const kGeneralHelp =
     "Uso: rubricon-directory COMANDO [OPZIONI]\n"
     "\n"
-    "Il servizio elenco di Rubricon, su un database SQLite.\n"
+    "Il servizio elenco di Rubricon, su un file SQLite o su un server PostgreSQL.\n"
     "\n"
     "Comandi:\n"
-    "  serve [--listen INDIRIZZO:PORTA] [--db FILE] [--latest-version TESTO]\n"
+    "  serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO]\n"
     "                          avvia il servizio HTTP\n"
-    "  import FILE.csv [--db FILE]   importa le voci di un file CSV\n"
-    "  remove NUMERO [--db FILE]     cancella la voce con quel numero\n"
-    "  demo [--db FILE]              crea il database dimostrativo\n"
+    "  import FILE.csv [--db DATABASE]   importa le voci di un file CSV\n"
+    "  remove NUMERO [--db DATABASE]     cancella la voce con quel numero\n"
+    "  demo [--db DATABASE] [--entries N]  crea il database dimostrativo\n"
+    "\n"
+    "DATABASE \xC3\xA8 il percorso di un file SQLite oppure l'URI di un database PostgreSQL\n"
+    "(postgresql://utente@host:porta/nome).\n"
     "\n"
     "  rubricon-directory COMANDO --help   aiuto di un comando\n";
 
 const char* const kServeHelp =
-    "Uso: rubricon-directory serve [--listen INDIRIZZO:PORTA] [--db FILE] [--latest-version TESTO]\n"
+    "Uso: rubricon-directory serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO]\n"
     "\n"
     "Risponde alle ricerche di Rubricon su HTTP/1.1.\n"
     "  --listen          indirizzo IP e porta (predefinito 127.0.0.1:8631; per IPv6 [::1]:8631)\n"
-    "  --db              database (predefinito $XDG_DATA_HOME/rubricon/directory.sqlite)\n"
+    "  --db              file SQLite (predefinito $XDG_DATA_HOME/rubricon/directory.sqlite) o URI\n"
+    "                    postgresql://, anche di una replica in sola lettura\n"
     "  --latest-version  versione pubblicata in /lastver.txt (predefinita: quella del programma)\n";
 
 const char* const kImportHelp =
-    "Uso: rubricon-directory import FILE.csv [--db FILE]\n"
+    "Uso: rubricon-directory import FILE.csv [--db DATABASE]\n"
     "\n"
     "Importa le voci di un file CSV in UTF-8, separato da virgole, con le virgolette\n"
     "doppie attorno ai campi che contengono virgole. La prima riga \xC3\xA8 l'intestazione:\n"
@@ -63,17 +67,18 @@ const char* const kImportHelp =
     "non si importa nulla: gli errori sono elencati con il numero di riga.\n";
 
 const char* const kRemoveHelp =
-    "Uso: rubricon-directory remove NUMERO [--db FILE]\n"
+    "Uso: rubricon-directory remove NUMERO [--db DATABASE]\n"
     "\n"
     "Cancella subito e completamente la voce con quel numero (prefisso e numero,\n"
     "con o senza spazi, come 06 1234567): nessuna ricerca la trover\xC3\xA0 pi\xC3\xB9.\n";
 
 const char* const kDemoHelp =
-    "Uso: rubricon-directory demo [--db FILE]\n"
+    "Uso: rubricon-directory demo [--db DATABASE] [--entries N]\n"
     "\n"
     "Crea un database dimostrativo di 250.000 voci inventate (persone e attivit\xC3\xA0),\n"
     "sempre le stesse, dai comuni italiani e da nomi e cognomi italiani.\n"
-    "Il file non deve esistere.\n";
+    "Il file non deve esistere; un database PostgreSQL non deve contenere voci.\n"
+    "  --entries  quante voci creare (predefinito 250000)\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -160,12 +165,12 @@ int Serve(const Arguments& arguments, std::ostream& out)
 {
     const auto endpoint = ListenEndpoint(Option(arguments, "--listen", "127.0.0.1:8631"));
     const std::string path = Option(arguments, "--db", DefaultDatabasePath());
-    if (!fs::exists(path)) {
+    if (!IsPostgresLocation(path) && !fs::exists(path)) {
         throw Error("il database " + path +
                     " non esiste: crearlo con 'rubricon-directory demo' o 'rubricon-directory import'");
     }
-    DirectoryStore store(path, SqliteDb::Mode::existing);
-    RequestRouter router(store, Option(arguments, "--latest-version", kVersionText));
+    const std::unique_ptr<DirectoryStore> store = OpenStore(path, StoreMode::read);
+    RequestRouter router(*store, Option(arguments, "--latest-version", kVersionText));
     boost::asio::io_context context;
     DirectoryServer server(context, endpoint, router);
     boost::asio::signal_set signals(context, SIGINT, SIGTERM);
@@ -175,7 +180,7 @@ int Serve(const Arguments& arguments, std::ostream& out)
     });
     server.Start();
     out << "rubricon-directory: in ascolto su " << endpoint.address().to_string() << ":" << server.Port()
-        << " (database " << path << ")" << std::endl;
+        << " (database " << LocationForMessages(path) << ")" << std::endl;
     context.run();
     return kDone;
 }
@@ -189,12 +194,13 @@ int Import(const Arguments& arguments, std::ostream& out)
         throw Error("impossibile leggere il file " + csvPath);
     }
     const std::string path = Option(arguments, "--db", DefaultDatabasePath());
-    const bool created = !fs::exists(path);
-    MakeParentFolder(path);
+    const bool created = !IsPostgresLocation(path) && !fs::exists(path);
+    if (created) {
+        MakeParentFolder(path);
+    }
     ImportSummary summary;
     try {
-        DirectoryStore store(path, SqliteDb::Mode::create);
-        summary = ImportCsv(input, store);
+        summary = ImportCsv(input, *OpenStore(path, StoreMode::create));
     } catch (...) {
         // A failed import into a new file leaves no empty database behind.
         if (created) {
@@ -203,8 +209,8 @@ int Import(const Arguments& arguments, std::ostream& out)
         }
         throw;
     }
-    out << "Importate " << summary.added << " voci nuove e " << summary.replaced << " sostituite in " << path
-        << ".\n";
+    out << "Importate " << summary.added << " voci nuove e " << summary.replaced << " sostituite in "
+        << LocationForMessages(path) << ".\n";
     return kDone;
 }
 
@@ -216,36 +222,58 @@ int Remove(const Arguments& arguments, std::ostream& out)
         throw UsageError("il numero non contiene cifre: " + number);
     }
     const std::string path = Option(arguments, "--db", DefaultDatabasePath());
-    if (!fs::exists(path)) {
+    if (!IsPostgresLocation(path) && !fs::exists(path)) {
         throw Error("il database " + path + " non esiste");
     }
-    DirectoryStore store(path, SqliteDb::Mode::existing);
-    if (!store.Remove(number)) {
+    if (!OpenStore(path, StoreMode::write)->Remove(number)) {
         throw Error("nessuna voce con il numero " + number);
     }
     out << "Voce con il numero " << number << " cancellata.\n";
     return kDone;
 }
 
+std::size_t DemoEntries(const Arguments& arguments)
+{
+    const std::string text = Option(arguments, "--entries", std::to_string(kDemoEntries));
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(text) == 0) {
+        throw UsageError("--entries vuole un numero intero da 1 a 99999999: " + text);
+    }
+    return std::stoul(text);
+}
+
+void DemoOnPostgres(const std::string& uri, std::size_t entries)
+{
+    const std::unique_ptr<DirectoryStore> store = OpenStore(uri, StoreMode::create);
+    if (store->Count() != 0) {
+        throw Error("il database " + LocationForMessages(uri) +
+                    " contiene gi\xC3\xA0 delle voci: la demo non sovrascrive un database");
+    }
+    // One transaction: an interrupted run leaves no half directory.
+    GenerateDemo(*store, entries);
+}
+
 int Demo(const Arguments& arguments, std::ostream& out)
 {
     ExpectPositional(arguments, 0, "");
+    const std::size_t entries = DemoEntries(arguments);
     const std::string path = Option(arguments, "--db", DefaultDatabasePath());
-    if (fs::exists(path)) {
-        throw Error("il file " + path + " esiste gi\xC3\xA0: la demo non sovrascrive un database");
+    if (IsPostgresLocation(path)) {
+        DemoOnPostgres(path, entries);
+    } else {
+        if (fs::exists(path)) {
+            throw Error("il file " + path + " esiste gi\xC3\xA0: la demo non sovrascrive un database");
+        }
+        MakeParentFolder(path);
+        // Built under another name and renamed at the end, so an interrupted run leaves no half database.
+        const std::string partial = path + ".partial";
+        fs::remove(partial);
+        // A journal left by an interrupted run must not be replayed into the new file.
+        fs::remove(partial + "-journal");
+        GenerateDemo(*OpenStore(partial, StoreMode::create), entries);
+        fs::rename(partial, path);
     }
-    MakeParentFolder(path);
-    // Built under another name and renamed at the end, so an interrupted run leaves no half database.
-    const std::string partial = path + ".partial";
-    fs::remove(partial);
-    // A journal left by an interrupted run must not be replayed into the new file.
-    fs::remove(partial + "-journal");
-    {
-        DirectoryStore store(partial, SqliteDb::Mode::create);
-        GenerateDemo(store, kDemoEntries);
-    }
-    fs::rename(partial, path);
-    out << "Creato il database dimostrativo " << path << " con " << kDemoEntries << " voci.\n";
+    out << "Creato il database dimostrativo " << LocationForMessages(path) << " con " << entries << " voci.\n";
     return kDone;
 }
 
@@ -276,7 +304,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         {"serve", {kServeHelp, {"--listen", "--db", "--latest-version"}, Serve}},
         {"import", {kImportHelp, {"--db"}, Import}},
         {"remove", {kRemoveHelp, {"--db"}, Remove}},
-        {"demo", {kDemoHelp, {"--db"}, Demo}},
+        {"demo", {kDemoHelp, {"--db", "--entries"}, Demo}},
     };
     const auto command = commands.find(args[0]);
     if (command == commands.end()) {

@@ -1,6 +1,7 @@
 #include "directory/csv_import.h"
 
 #include "directory/directory_store.h"
+#include "directory/sqlite_db.h"
 #include "engine/cp1252.h"
 
 #include <algorithm>
@@ -153,12 +154,12 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
         }
     };
     ImportSummary summary;
-    Transaction transaction(store.Db());
-    // The numbers seen so far, kept by SQLite so that a national file fits in memory.
-    store.Db().Execute("CREATE TEMP TABLE IF NOT EXISTS import_lines(phone TEXT PRIMARY KEY, line INTEGER NOT NULL);"
-                       "DELETE FROM temp.import_lines");
-    Statement earlierLine(store.Db(), "SELECT line FROM temp.import_lines WHERE phone = ?1");
-    Statement recordLine(store.Db(), "INSERT INTO temp.import_lines(phone, line) VALUES(?1, ?2)");
+    const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
+    // The numbers seen so far, kept in a private temporary SQLite file so that a national file fits in memory.
+    SqliteDb seen("", SqliteDb::Mode::create);
+    seen.Execute("CREATE TABLE import_lines(phone TEXT PRIMARY KEY, line INTEGER NOT NULL)");
+    Statement earlierLine(seen, "SELECT line FROM import_lines WHERE phone = ?1");
+    Statement recordLine(seen, "INSERT INTO import_lines(phone, line) VALUES(?1, ?2)");
     std::string line;
     std::size_t lineNumber = 0;
     bool headerSeen = false;
@@ -223,7 +224,7 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
         message += "Nessuna voce importata.";
         throw ImportError(message);
     }
-    transaction.Commit();
+    batch->Commit();
     return summary;
 }
 

@@ -265,11 +265,11 @@ private:
 void GenerateDemo(DirectoryStore& store, std::size_t count)
 {
     DemoMaker maker;
-    Transaction transaction(store.Db());
+    const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
     for (std::size_t i = 0; i < count; ++i) {
         store.Put(maker.Make());
     }
-    transaction.Commit();
+    batch->Commit();
 }
 
 } // namespace rubricon::directory

@@ -1,141 +1,12 @@
 #include "directory/directory_store.h"
 
-#include "directory/search_words.h"
+#include "directory/postgres_store.h"
+#include "directory/sqlite_store.h"
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 
 namespace rubricon::directory {
-
-namespace {
-
-constexpr int kSchemaVersion = 1;
-
-constexpr const char* kSchema = R"sql(
-CREATE TABLE entries(
-    id INTEGER PRIMARY KEY,
-    surname TEXT NOT NULL,
-    given_name TEXT NOT NULL,
-    street TEXT NOT NULL,
-    house_number TEXT NOT NULL,
-    house_value INTEGER NOT NULL,
-    cap TEXT NOT NULL,
-    town TEXT NOT NULL,
-    province TEXT NOT NULL,
-    region TEXT NOT NULL,
-    prefix TEXT NOT NULL,
-    number TEXT NOT NULL,
-    phone TEXT NOT NULL UNIQUE,
-    reverse_consent INTEGER NOT NULL,
-    sort_key TEXT NOT NULL
-);
-CREATE VIRTUAL TABLE entry_words USING fts5(
-    surname, given_name, street, place, tokenize = 'ascii', detail = column, prefix = '1 2 3');
-PRAGMA user_version = 1;
-)sql";
-
-constexpr const char* kFindStart = R"sql(
-SELECT e.surname, e.given_name, e.street, e.house_number, e.cap, e.town, e.province, e.region,
-       e.prefix, e.number, e.reverse_consent
-FROM entry_words JOIN entries e ON e.id = entry_words.rowid
-WHERE entry_words MATCH ?1 AND (?2 = 0 OR e.house_value = ?2))sql";
-// One per street-kind word, numbered from ?4 on: a LIKE pattern made of the word.
-constexpr const char* kStreetWordFilter = " AND (' ' || entry_words.street) LIKE ?";
-constexpr const char* kFindEnd = " ORDER BY e.sort_key, e.id LIMIT ?3";
-
-// Words that begin most street names: as index terms they would make every
-// address search read most of the index, so they filter the matches instead.
-bool IsStreetKind(const std::string& word)
-{
-    static const char* const kinds[] = {"via",    "viale", "vicolo", "piazza", "piazzale", "piazzetta",
-                                        "strada", "corso", "largo",  "borgo",  "contrada", "localita",
-                                        "frazione", "salita", "rotonda", "incrocio", "lungomare", "traversa"};
-    return std::find(std::begin(kinds), std::end(kinds), word) != std::end(kinds);
-}
-
-std::string JoinWords(const std::vector<std::string>& words)
-{
-    std::string joined;
-    for (const std::string& word : words) {
-        joined += (joined.empty() ? "" : " ") + word;
-    }
-    return joined;
-}
-
-// A place is found by the words of its name, each with a letter saying
-// what it is: t for the town, p for the province code, r for the region.
-std::string PlaceTokens(const Entry& entry)
-{
-    std::string tokens = "p" + PlaceKey(entry.province);
-    for (const std::string& word : IndexWords(entry.town)) {
-        tokens += " t" + word;
-    }
-    for (const std::string& word : IndexWords(entry.region)) {
-        tokens += " r" + word;
-    }
-    return tokens;
-}
-
-// Words are letters and digits only, so quoting them needs no escapes.
-void AddPrefixTerms(std::string& match, const char* column, const std::vector<std::string>& words)
-{
-    for (const std::string& word : words) {
-        match += (match.empty() ? "" : " AND ") + std::string(column) + " : \"" + word + "\"*";
-    }
-}
-
-// Every typed word is a whole word of the town's name, or of the region's,
-// or the text is the province code: "Reggio Emilia" finds Reggio nell'Emilia.
-std::string PlaceTerm(const std::vector<std::string>& placeWords)
-{
-    std::string town;
-    std::string region;
-    std::string province = "p";
-    for (const std::string& word : placeWords) {
-        town += (town.empty() ? "\"t" : " AND \"t") + word + "\"";
-        region += (region.empty() ? "\"r" : " AND \"r") + word + "\"";
-        province += word;
-    }
-    return "place : ((" + town + ") OR (" + region + ") OR \"" + province + "\")";
-}
-
-std::int64_t LeadingNumber(std::string_view text)
-{
-    std::int64_t value = 0;
-    for (std::size_t i = 0; i < text.size() && i < 9 && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
-Entry ReadEntry(const Statement& row)
-{
-    return Entry {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Text(5),
-                  row.Text(6), row.Text(7), row.Text(8), row.Text(9), row.Integer(10) != 0};
-}
-
-} // namespace
-
-struct DirectoryStore::WriteStatements {
-    explicit WriteStatements(SqliteDb& db)
-        : findId(db, "SELECT id FROM entries WHERE phone = ?1"),
-          deleteWords(db, "DELETE FROM entry_words WHERE rowid = ?1"),
-          deleteEntry(db, "DELETE FROM entries WHERE id = ?1"),
-          insertEntry(db, "INSERT INTO entries(surname, given_name, street, house_number, house_value, cap, town, "
-                          "province, region, prefix, number, phone, reverse_consent, sort_key) "
-                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"),
-          insertWords(db, "INSERT INTO entry_words(rowid, surname, given_name, street, place) "
-                          "VALUES(last_insert_rowid(), ?1, ?2, ?3, ?4)")
-    {
-    }
-
-    Statement findId;
-    Statement deleteWords;
-    Statement deleteEntry;
-    Statement insertEntry;
-    Statement insertWords;
-};
 
 std::string PhoneDigits(std::string_view text)
 {
@@ -148,177 +19,45 @@ std::string PhoneDigits(std::string_view text)
     return digits;
 }
 
-DirectoryStore::DirectoryStore(const std::string& path, SqliteDb::Mode mode) : m_db(path, mode)
+bool IsPostgresLocation(std::string_view location)
 {
-    // Removed entries leave no readable trace in the file.
-    m_db.Execute("PRAGMA secure_delete = ON");
-    Statement version(m_db, "PRAGMA user_version");
-    version.Step();
-    const std::int64_t found = version.Integer(0);
-    if (found == kSchemaVersion) {
-        return;
-    }
-    Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
-    tables.Step();
-    if (found != 0 || tables.Integer(0) != 0 || mode != SqliteDb::Mode::create) {
-        throw StoreError(path + " non \xC3\xA8 un database di rubricon-directory");
-    }
-    m_db.Execute(kSchema);
+    return location.starts_with("postgresql://") || location.starts_with("postgres://");
 }
 
-DirectoryStore::~DirectoryStore() = default;
-
-void DirectoryStore::RefuseWrites()
+std::string LocationForMessages(const std::string& location)
 {
-    // query_only, not a read-only open: the connection can still roll back the
-    // journal an interrupted import left behind, so the service keeps serving.
-    m_db.Execute("PRAGMA query_only = ON");
-}
-
-DirectoryStore::WriteStatements& DirectoryStore::Writes()
-{
-    if (!m_writes) {
-        m_writes = std::make_unique<WriteStatements>(m_db);
+    if (!IsPostgresLocation(location)) {
+        return location;
     }
-    return *m_writes;
-}
-
-void DirectoryStore::DeleteById(std::int64_t id)
-{
-    WriteStatements& writes = Writes();
-    writes.deleteWords.Reset();
-    writes.deleteWords.Bind(1, id).Step();
-    writes.deleteEntry.Reset();
-    writes.deleteEntry.Bind(1, id).Step();
-}
-
-SearchResult DirectoryStore::FindByName(const NameQuery& query, std::size_t limit)
-{
-    const std::vector<std::string> surname = QueryWords(query.surname);
-    const std::vector<std::string> place = QueryWords(query.place);
-    if (surname.empty() || place.empty()) {
-        return {};
+    std::string shown = location;
+    // postgresql://user:password@host/...: the password goes.
+    const std::size_t authority = shown.find("://") + 3;
+    const std::size_t at = shown.find('@', authority);
+    const std::size_t colon = shown.find(':', authority);
+    if (at != std::string::npos && colon < at && shown.find('/', authority) > at) {
+        shown.replace(colon + 1, at - colon - 1, "***");
     }
-    std::string match;
-    AddPrefixTerms(match, "surname", surname);
-    AddPrefixTerms(match, "given_name", QueryWords(query.givenName));
-    return Find(match + " AND " + PlaceTerm(place), 0, limit, {});
-}
-
-SearchResult DirectoryStore::FindByAddress(const AddressQuery& query, std::size_t limit)
-{
-    const std::vector<std::string> street = QueryWords(query.street);
-    const std::vector<std::string> place = QueryWords(query.place);
-    if (street.empty() || place.empty() || query.houseNumber < 0) {
-        return {};
-    }
-    std::vector<std::string> indexed;
-    std::vector<std::string> kinds;
-    for (const std::string& word : street) {
-        (IsStreetKind(word) ? kinds : indexed).push_back(word);
-    }
-    // A street given only by its kind ("Piazza") is still best found through the index.
-    if (indexed.empty()) {
-        indexed.swap(kinds);
-    }
-    std::string match;
-    AddPrefixTerms(match, "street", indexed);
-    return Find(match + " AND " + PlaceTerm(place), query.houseNumber, limit, kinds);
-}
-
-SearchResult DirectoryStore::Find(const std::string& match, std::int64_t houseNumber, std::size_t limit,
-                                  const std::vector<std::string>& streetKinds)
-{
-    std::string sql = kFindStart;
-    for (std::size_t i = 0; i < streetKinds.size(); ++i) {
-        sql += kStreetWordFilter + std::to_string(i + 4);
-    }
-    Statement find(m_db, sql + kFindEnd);
-    find.Bind(1, match).Bind(2, houseNumber).Bind(3, static_cast<std::int64_t>(limit) + 1);
-    for (std::size_t i = 0; i < streetKinds.size(); ++i) {
-        find.Bind(static_cast<int>(i) + 4, "% " + streetKinds[i] + "%");
-    }
-    SearchResult result;
-    while (find.Step()) {
-        if (result.entries.size() == limit) {
-            result.cut = true;
-            break;
+    // ...?password=secret&...: so does this one.
+    const std::size_t query = shown.find('?');
+    if (query != std::string::npos) {
+        for (std::size_t key = shown.find("password=", query); key != std::string::npos;
+             key = shown.find("password=", key + 1)) {
+            if (shown[key - 1] == '?' || shown[key - 1] == '&') {
+                const std::size_t end = std::min(shown.find('&', key), shown.size());
+                shown.replace(key + 9, end - key - 9, "***");
+            }
         }
-        result.entries.push_back(ReadEntry(find));
     }
-    return result;
+    return shown;
 }
 
-std::optional<Entry> DirectoryStore::FindConsentingByPhone(std::string_view phoneText)
+std::unique_ptr<DirectoryStore> OpenStore(const std::string& location, StoreMode mode)
 {
-    const std::string digits = PhoneDigits(phoneText);
-    if (digits.empty()) {
-        return std::nullopt;
+    if (IsPostgresLocation(location)) {
+        return std::make_unique<PostgresStore>(location, mode);
     }
-    Statement find(m_db, "SELECT surname, given_name, street, house_number, cap, town, province, region, "
-                         "prefix, number, reverse_consent FROM entries WHERE phone = ?1 AND reverse_consent = 1");
-    find.Bind(1, digits);
-    if (!find.Step()) {
-        return std::nullopt;
-    }
-    return ReadEntry(find);
-}
-
-bool DirectoryStore::Put(const Entry& entry)
-{
-    const std::string phone = PhoneDigits(entry.prefix + entry.number);
-    WriteStatements& writes = Writes();
-    writes.findId.Reset();
-    writes.findId.Bind(1, phone);
-    const bool replaced = writes.findId.Step();
-    if (replaced) {
-        const std::int64_t id = writes.findId.Integer(0);
-        writes.findId.Reset();
-        DeleteById(id);
-    }
-    Statement& insert = writes.insertEntry;
-    insert.Reset();
-    insert.Bind(1, entry.surname).Bind(2, entry.givenName).Bind(3, entry.street).Bind(4, entry.houseNumber);
-    insert.Bind(5, LeadingNumber(entry.houseNumber)).Bind(6, entry.cap).Bind(7, entry.town).Bind(8, entry.province);
-    insert.Bind(9, entry.region).Bind(10, entry.prefix).Bind(11, entry.number).Bind(12, phone);
-    insert.Bind(13, std::int64_t {entry.reverseConsent ? 1 : 0});
-    insert.Bind(14, JoinWords(QueryWords(entry.surname + " " + entry.givenName)));
-    insert.Step();
-    Statement& words = writes.insertWords;
-    words.Reset();
-    words.Bind(1, JoinWords(IndexWords(entry.surname))).Bind(2, JoinWords(IndexWords(entry.givenName)));
-    words.Bind(3, JoinWords(IndexWords(entry.street))).Bind(4, PlaceTokens(entry));
-    words.Step();
-    return replaced;
-}
-
-bool DirectoryStore::Remove(std::string_view phoneText)
-{
-    const std::string digits = PhoneDigits(phoneText);
-    if (digits.empty()) {
-        return false;
-    }
-    Transaction transaction(m_db);
-    WriteStatements& writes = Writes();
-    writes.findId.Reset();
-    writes.findId.Bind(1, digits);
-    if (!writes.findId.Step()) {
-        return false;
-    }
-    const std::int64_t id = writes.findId.Integer(0);
-    writes.findId.Reset();
-    DeleteById(id);
-    // Merges the index so that no older segment still lists the removed words.
-    m_db.Execute("INSERT INTO entry_words(entry_words) VALUES('optimize')");
-    transaction.Commit();
-    return true;
-}
-
-std::int64_t DirectoryStore::Count()
-{
-    Statement count(m_db, "SELECT count(*) FROM entries");
-    count.Step();
-    return count.Integer(0);
+    return std::make_unique<SqliteStore>(location,
+                                         mode == StoreMode::create ? SqliteDb::Mode::create : SqliteDb::Mode::existing);
 }
 
 } // namespace rubricon::directory

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directory/sqlite_db.h"
+#include "directory/store_error.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -50,41 +50,50 @@ struct SearchResult {
 // The digits of a telephone number as typed ("06 1234567" gives "061234567").
 std::string PhoneDigits(std::string_view text);
 
-// The directory on SQLite: entries plus an FTS5 index of their words.
+// Writes made while a batch is open become visible together at Commit, or not at all.
+class WriteBatch {
+public:
+    virtual ~WriteBatch() = default;
+    virtual void Commit() = 0;
+};
+
+// The directory: entries and the words they are found by. Every store gives
+// the same answers for the same entries; failures are StoreError.
 class DirectoryStore {
 public:
-    // existing: the file must hold a directory; create: made (with its tables) when missing.
-    DirectoryStore(const std::string& path, SqliteDb::Mode mode);
-    ~DirectoryStore();
+    virtual ~DirectoryStore() = default;
 
-    SearchResult FindByName(const NameQuery& query, std::size_t limit);
-    SearchResult FindByAddress(const AddressQuery& query, std::size_t limit);
+    virtual SearchResult FindByName(const NameQuery& query, std::size_t limit) = 0;
+    virtual SearchResult FindByAddress(const AddressQuery& query, std::size_t limit) = 0;
     // Only entries whose subscriber agreed to be found by number.
-    std::optional<Entry> FindConsentingByPhone(std::string_view phoneText);
+    virtual std::optional<Entry> FindConsentingByPhone(std::string_view phoneText) = 0;
 
     // Adds entry, replacing any entry with the same number; returns true when it replaced one.
-    bool Put(const Entry& entry);
+    virtual bool Put(const Entry& entry) = 0;
     // Deletes the entry with that number, its index words included; false when there is none.
-    bool Remove(std::string_view phoneText);
-    std::int64_t Count();
+    virtual bool Remove(std::string_view phoneText) = 0;
+    virtual std::int64_t Count() = 0;
+    // Puts until the batch commits are one change; at most one batch is open at a time.
+    virtual std::unique_ptr<WriteBatch> BeginWrites() = 0;
 
-    // From here on this connection only reads: any statement that would write
+    // From here on this store only reads: any statement that would write
     // fails, whatever a bug elsewhere may ask of it.
-    void RefuseWrites();
-
-    SqliteDb& Db() { return m_db; }
-
-private:
-    struct WriteStatements;
-
-    SearchResult Find(const std::string& match, std::int64_t houseNumber, std::size_t limit,
-                      const std::vector<std::string>& streetKinds);
-    void DeleteById(std::int64_t id);
-    WriteStatements& Writes();
-
-    SqliteDb m_db;
-    // Prepared once, so that a large import does not prepare per entry.
-    std::unique_ptr<WriteStatements> m_writes;
+    virtual void RefuseWrites() = 0;
 };
+
+enum class StoreMode {
+    read,   // the directory must exist; the server may be a read-only replica
+    write,  // the directory must exist, on a server that takes writes
+    create, // made (with its tables) when missing, on a server that takes writes
+};
+
+// A postgresql:// or postgres:// connection URI; anything else is a SQLite file path.
+bool IsPostgresLocation(std::string_view location);
+
+// location as messages may show it: a connection URI without its password.
+std::string LocationForMessages(const std::string& location);
+
+// The store at location, SQLite or PostgreSQL.
+std::unique_ptr<DirectoryStore> OpenStore(const std::string& location, StoreMode mode);
 
 } // namespace rubricon::directory

@@ -136,4 +136,13 @@ std::string PlaceKey(std::string_view utf8)
     return key;
 }
 
+std::string JoinWords(const std::vector<std::string>& words)
+{
+    std::string joined;
+    for (const std::string& word : words) {
+        joined += (joined.empty() ? "" : " ") + word;
+    }
+    return joined;
+}
+
 } // namespace rubricon::directory

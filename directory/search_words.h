@@ -19,4 +19,7 @@ std::vector<std::string> QueryWords(std::string_view utf8);
 // dropped: "Reggio nell'Emilia" and "reggio nellemilia" give the same key.
 std::string PlaceKey(std::string_view utf8);
 
+// Words joined by single blanks.
+std::string JoinWords(const std::vector<std::string>& words);
+
 } // namespace rubricon::directory

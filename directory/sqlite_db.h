@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/errors.h"
+#include "directory/store_error.h"
 
 #include <cstdint>
 #include <string>
@@ -10,13 +10,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace rubricon::directory {
-
-// A failure of the database itself (missing, locked, damaged); the service
-// answers it with its out-of-service reply.
-class StoreError : public Error {
-public:
-    using Error::Error;
-};
 
 // One SQLite connection. Every value reaches SQL through a bound parameter.
 class SqliteDb {

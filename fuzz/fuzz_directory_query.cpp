@@ -1,5 +1,5 @@
-#include "directory/directory_store.h"
 #include "directory/request_router.h"
+#include "directory/sqlite_store.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +15,7 @@ rubricon::directory::DirectoryStore& Store()
         std::string folder = (std::filesystem::temp_directory_path() / "rubricon-fuzz-XXXXXX").string();
         if (::mkdtemp(folder.data()) == nullptr)
             std::abort();
-        auto created = std::make_unique<DirectoryStore>(folder + "/directory.sqlite", SqliteDb::Mode::create);
+        auto created = std::make_unique<SqliteStore>(folder + "/directory.sqlite", SqliteDb::Mode::create);
         const Entry entries[] = {
             {"Rossi", "Mario", "Via Roma", "12", "00184", "Roma", "RM", "Lazio", "06", "1234567", true},
             {"D'Amico", "Niccol\xC3\xB2", "Via dell'Orto", "7", "30027", "San Don\xC3\xA0 di Piave", "VE", "Veneto", "0421",

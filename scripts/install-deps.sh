@@ -11,6 +11,8 @@ packages=(
   qt6-translations-l10n         # Qt's own dialogs and menus in Italian
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
+  libpq-dev                     # the directory service's PostgreSQL store
+  postgresql-15                 # a real server for its tests, started by the tests themselves
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
   clang libclang-rt-14-dev      # libFuzzer for the fuzz targets

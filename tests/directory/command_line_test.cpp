@@ -62,6 +62,10 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
         {"remove without number", {"remove"}, "manca il numero da cancellare"},
         {"remove a number without digits", {"remove", "abc"}, "il numero non contiene cifre: abc"},
         {"demo with an argument", {"demo", "now"}, "argomento in pi\xC3\xB9: now"},
+        {"demo entries not a number", {"demo", "--entries", "many"}, "--entries vuole un numero intero"},
+        {"demo with no entries", {"demo", "--entries", "0"}, "--entries vuole un numero intero"},
+        {"demo entries negative", {"demo", "--entries", "-5"}, "--entries vuole un numero intero"},
+        {"demo entries too many", {"demo", "--entries", "100000000"}, "--entries vuole un numero intero"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +140,7 @@ TEST(CommandLineTest, ImportIsAllOrNothing)
 
     outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
     EXPECT_EQ(outcome.status, 1);
-    DirectoryStore store(db, SqliteDb::Mode::existing);
+    SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_FALSE(store.FindConsentingByPhone("06 5550002"));
 }
@@ -147,7 +151,7 @@ TEST(CommandLineTest, RemoveDeletesTheEntry)
     const Outcome outcome = RunDirectory({"remove", "06 1234567", "--db", database.Path()});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(Holds(outcome.out, "cancellata"));
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     EXPECT_FALSE(store.FindConsentingByPhone("061234567"));
     EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 0u);
 }
@@ -159,9 +163,19 @@ TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)
     const Outcome outcome = RunDirectory({"demo", "--db", db});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_FALSE(FileExists(db + ".partial"));
-    DirectoryStore store(db, SqliteDb::Mode::existing);
+    SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), static_cast<std::int64_t>(kDemoEntries));
     EXPECT_FALSE(store.FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
+}
+
+TEST(CommandLineTest, DemoMakesAsManyEntriesAsAsked)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("small.sqlite");
+    const Outcome outcome = RunDirectory({"demo", "--entries", "300", "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_TRUE(Holds(outcome.out, "con 300 voci")) << outcome.out;
+    EXPECT_EQ(SqliteStore(db, SqliteDb::Mode::existing).Count(), 300);
 }
 
 // Restores an environment variable at the end of the scope.

@@ -40,7 +40,7 @@ protected:
     }
 
     ScopedTempFolder folder {false};
-    DirectoryStore store {folder.File("directory.sqlite"), SqliteDb::Mode::create};
+    SqliteStore store {folder.File("directory.sqlite"), SqliteDb::Mode::create};
 };
 
 TEST_F(CsvImportTest, ReadsQuotedFieldsBomAndCrLf)
@@ -130,7 +130,7 @@ TEST_F(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
 TEST(CsvImportIntoADirectoryTest, AddsAndReplacesInOneGo)
 {
     FixtureDatabase database;
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
                                        "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
     const ImportSummary summary = ImportCsv(input, store);
@@ -143,7 +143,7 @@ TEST(CsvImportIntoADirectoryTest, AddsAndReplacesInOneGo)
 TEST(CsvImportIntoADirectoryTest, AFailedImportLeavesTheDirectoryAsItWas)
 {
     FixtureDatabase database;
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
     std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
                                        "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"

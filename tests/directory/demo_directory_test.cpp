@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         for (const char* name : {"one.sqlite", "two.sqlite"}) {
-            DirectoryStore store(folder.File(name), SqliteDb::Mode::create);
+            SqliteStore store(folder.File(name), SqliteDb::Mode::create);
             GenerateDemo(store, kSample);
             rows.push_back(EntryRows(store));
         }
@@ -39,7 +39,7 @@ TEST_F(DemoDirectoryTest, IsTheSameEveryRun)
 
 TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
 {
-    DirectoryStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
+    SqliteStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
     auto count = [&](const char* where) {
         Statement statement(store.Db(), std::string("SELECT count(*) FROM entries WHERE ") + where);
         statement.Step();
@@ -59,7 +59,7 @@ TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
 
 TEST_F(DemoDirectoryTest, EveryEntryIsFoundByItsOwnNameAndAddress)
 {
-    DirectoryStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
+    SqliteStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
     Statement sample(store.Db(), "SELECT surname, given_name, town, street, house_number, prefix || number "
                                  "FROM entries WHERE id % 97 = 0");
     int checked = 0;

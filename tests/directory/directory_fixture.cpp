@@ -1,5 +1,7 @@
 #include "directory_fixture.h"
 
+#include "postgres_server.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -29,7 +31,7 @@ std::vector<Entry> FixtureEntries()
     };
 }
 
-std::vector<std::string> EntryRows(DirectoryStore& store)
+std::vector<std::string> EntryRows(SqliteStore& store)
 {
     Statement rows(store.Db(), "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
                                "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
@@ -43,12 +45,32 @@ std::vector<std::string> EntryRows(DirectoryStore& store)
 
 FixtureDatabase::FixtureDatabase() : m_path(m_folder.File("directory.sqlite"))
 {
-    DirectoryStore store(m_path, SqliteDb::Mode::create);
-    Transaction transaction(store.Db());
+    SqliteStore store(m_path, SqliteDb::Mode::create);
+    const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
     for (const Entry& entry : FixtureEntries()) {
         store.Put(entry);
     }
-    transaction.Commit();
+    batch->Commit();
+}
+
+std::string KindName(StoreKind kind)
+{
+    return kind == StoreKind::sqlite ? "SQLite" : "PostgreSQL";
+}
+
+FixtureDirectory::FixtureDirectory(StoreKind kind)
+{
+    if (kind == StoreKind::sqlite) {
+        m_location = m_file.emplace().Path();
+        return;
+    }
+    m_location = SharedPostgresServer().NewDatabase();
+    const std::unique_ptr<DirectoryStore> store = OpenStore(m_location, StoreMode::create);
+    const std::unique_ptr<WriteBatch> batch = store->BeginWrites();
+    for (const Entry& entry : FixtureEntries()) {
+        store->Put(entry);
+    }
+    batch->Commit();
 }
 
 std::string GetRequest(const std::string& target, bool keepAlive)
@@ -80,9 +102,9 @@ RawReply Get(unsigned short port, const std::string& target)
     return Exchange(port, {GetRequest(target)}).front();
 }
 
-RunningService::RunningService(const std::string& path, const std::string& latestVersion)
-    : m_store(path, SqliteDb::Mode::existing),
-      m_router(m_store, latestVersion),
+RunningService::RunningService(const std::string& location, const std::string& latestVersion)
+    : m_store(OpenStore(location, StoreMode::read)),
+      m_router(*m_store, latestVersion),
       m_server(m_context, {asio::ip::make_address("127.0.0.1"), 0}, m_router),
       m_port(m_server.Port())
 {

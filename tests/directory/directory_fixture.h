@@ -2,11 +2,13 @@
 
 #include "directory/directory_server.h"
 #include "directory/directory_store.h"
+#include "directory/sqlite_store.h"
 #include "scoped_temp_folder.h"
 
 #include <boost/asio/io_context.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +22,7 @@ namespace rubricon::directory::test {
 std::vector<Entry> FixtureEntries();
 
 // Every stored entry as one text, in storage order.
-std::vector<std::string> EntryRows(DirectoryStore& store);
+std::vector<std::string> EntryRows(SqliteStore& store);
 
 // A database file of the test's own holding FixtureEntries().
 class FixtureDatabase {
@@ -31,6 +33,23 @@ public:
 private:
     rubricon::test::ScopedTempFolder m_folder {false};
     std::string m_path;
+};
+
+enum class StoreKind { sqlite, postgres };
+
+// "SQLite" or "PostgreSQL", for test names.
+std::string KindName(StoreKind kind);
+
+// A directory of the test's own holding FixtureEntries(): a SQLite file, or a
+// fresh database on the process's shared PostgreSQL server.
+class FixtureDirectory {
+public:
+    explicit FixtureDirectory(StoreKind kind);
+    const std::string& Location() const { return m_location; }
+
+private:
+    std::optional<FixtureDatabase> m_file;
+    std::string m_location;
 };
 
 struct RawReply {
@@ -47,10 +66,10 @@ std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::strin
 RawReply Get(unsigned short port, const std::string& target);
 
 // The real service on 127.0.0.1 at a port the system picks, on a thread of
-// its own, reading the database at path through its own connection.
+// its own, reading the database at location (a file or a URI) through its own store.
 class RunningService {
 public:
-    explicit RunningService(const std::string& path, const std::string& latestVersion = "2.0.1.0");
+    explicit RunningService(const std::string& location, const std::string& latestVersion = "2.0.1.0");
     RunningService(const RunningService&) = delete;
     RunningService& operator=(const RunningService&) = delete;
     ~RunningService();
@@ -58,7 +77,7 @@ public:
     unsigned short Port() const { return m_port; }
 
 private:
-    DirectoryStore m_store;
+    std::unique_ptr<DirectoryStore> m_store;
     RequestRouter m_router;
     boost::asio::io_context m_context;
     DirectoryServer m_server;

@@ -76,7 +76,7 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
 {
     std::vector<std::string> before;
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         before = EntryRows(store);
     }
     struct Case {
@@ -122,7 +122,7 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.body, c.body);
     }
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     EXPECT_EQ(EntryRows(store), before);
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
@@ -222,7 +222,7 @@ TEST(DirectoryServerHomeTest, CountsTheEntriesAsItaliansWriteThem)
 TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
 {
     FixtureDatabase database;
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
     RequestRouter router(store, "2.0.1.0");
 
@@ -317,7 +317,7 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
     GTEST_SKIP() << "the sanitizers' own checks open a pipe, so they cannot run with no descriptor left";
 #endif
     FixtureDatabase database;
-    DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     RequestRouter router(store, "2.0.1.0");
     boost::asio::io_context context;
     DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router);
@@ -370,7 +370,7 @@ TEST(DirectoryServerLimitTest, CutReplyEndsWithANote)
 {
     FixtureDatabase database;
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         Transaction transaction(store.Db());
         for (std::size_t i = 0; i <= kMaxRecords; ++i) {
             store.Put({"Bianchi", "Ugo", "Via Po", std::to_string(i + 1), "00198", "Roma", "RM", "Lazio", "06",
@@ -479,7 +479,7 @@ TEST_F(DirectoryServerTest, RemovedEntryIsFoundByNoSearchAtOnce)
 {
     ASSERT_NE(Fetch("/api/api.php?s=1&cognome=DAmico&nome=&dove=VE").body, "NORES");
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         ASSERT_TRUE(store.Remove("0421 555123"));
     }
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=DAmico&nome=&dove=VE").body, "NORES");

@@ -1,10 +1,19 @@
 #include "directory/directory_store.h"
 
+#include "directory/demo_directory.h"
+#include "directory/pg_connection.h"
+#include "directory/request_router.h"
+#include "directory/reverse_pages.h"
 #include "directory/service_text.h"
 #include "directory_fixture.h"
+#include "loopback.h"
+#include "postgres_server.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,14 +31,23 @@ std::vector<std::string> Phones(const SearchResult& result)
     return phones;
 }
 
-// The fixture directory, opened the way the service opens it.
-class DirectoryStoreTest : public ::testing::Test {
+// The fixture directory in each store, opened the way the service opens it.
+class DirectoryStoreTest : public ::testing::TestWithParam<StoreKind> {
 protected:
-    FixtureDatabase database;
-    DirectoryStore store {database.Path(), SqliteDb::Mode::existing};
+    void SetUp() override
+    {
+        if (GetParam() == StoreKind::postgres && !PostgresServer::Available()) {
+            GTEST_SKIP() << PostgresServer::MissingMessage();
+        }
+        directory.emplace(GetParam());
+        store = OpenStore(directory->Location(), StoreMode::read);
+    }
+
+    std::optional<FixtureDirectory> directory;
+    std::unique_ptr<DirectoryStore> store;
 };
 
-TEST_F(DirectoryStoreTest, NameSearchMatchesWordPrefixesInAPlace)
+TEST_P(DirectoryStoreTest, NameSearchMatchesWordPrefixesInAPlace)
 {
     struct Case {
         const char* name;
@@ -58,18 +76,22 @@ TEST_F(DirectoryStoreTest, NameSearchMatchesWordPrefixesInAPlace)
         {"accent-free spelling of the region", {"caffe", "", "Sudtirol"}, {"0471 112233"}},
         {"other town", {"Rossi", "", "Napoli"}, {}},
         {"place is a part of a word only", {"Rossi", "", "Rom"}, {}},
+        {"town and region words mixed", {"Rossi", "", "Roma Lazio"}, {}},
+        {"province code split in two", {"Rossi", "", "R M"}, {"06 7654321", "06 1234567"}},
+        {"search syntax as a name", {"Rossi\" OR \"a", "", "Roma"}, {}},
+        {"query syntax of the other store", {"Rossi':* | 'a", "", "Roma | Milano"}, {}},
         {"no surname words", {"' '", "", "Roma"}, {}},
         {"no place words", {"Rossi", "", "+"}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SearchResult result = store.FindByName(c.query, 10);
+        const SearchResult result = store->FindByName(c.query, 10);
         EXPECT_EQ(Phones(result), c.phones);
         EXPECT_FALSE(result.cut);
     }
 }
 
-TEST_F(DirectoryStoreTest, AddressSearchMatchesStreetAndHouseNumberInAPlace)
+TEST_P(DirectoryStoreTest, AddressSearchMatchesStreetAndHouseNumberInAPlace)
 {
     struct Case {
         const char* name;
@@ -92,21 +114,22 @@ TEST_F(DirectoryStoreTest, AddressSearchMatchesStreetAndHouseNumberInAPlace)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Phones(store.FindByAddress(c.query, 10)), c.phones);
+        EXPECT_EQ(Phones(store->FindByAddress(c.query, 10)), c.phones);
     }
 }
 
-TEST_F(DirectoryStoreTest, LimitCutsAndSaysSo)
+TEST_P(DirectoryStoreTest, LimitCutsAndSaysSo)
 {
-    const SearchResult result = store.FindByName({"Rossi", "", "Roma"}, 1);
+    const SearchResult result = store->FindByName({"Rossi", "", "Roma"}, 1);
     EXPECT_EQ(Phones(result), std::vector<std::string> {"06 7654321"});
     EXPECT_TRUE(result.cut);
     EXPECT_EQ(DirectoryReply(result, 1), "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321~~~~"
                                          "Elenco limitato ai primi 1 risultati: precisare meglio la ricerca per "
                                          "vedere gli altri.");
+    EXPECT_FALSE(store->FindByName({"Rossi", "", "Roma"}, 2).cut);
 }
 
-TEST_F(DirectoryStoreTest, ReverseSearchFindsOnlyConsentingEntries)
+TEST_P(DirectoryStoreTest, ReverseSearchFindsOnlyConsentingEntries)
 {
     struct Case {
         const char* name;
@@ -124,7 +147,7 @@ TEST_F(DirectoryStoreTest, ReverseSearchFindsOnlyConsentingEntries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<Entry> found = store.FindConsentingByPhone(c.phone);
+        const std::optional<Entry> found = store->FindConsentingByPhone(c.phone);
         ASSERT_EQ(found.has_value(), c.surname != nullptr);
         if (found) {
             EXPECT_EQ(found->surname, c.surname);
@@ -132,15 +155,146 @@ TEST_F(DirectoryStoreTest, ReverseSearchFindsOnlyConsentingEntries)
     }
 }
 
-TEST_F(DirectoryStoreTest, PutReplacesTheEntryWithTheSameNumber)
+TEST_P(DirectoryStoreTest, EntriesComeBackAsStored)
 {
+    const std::optional<Entry> found = store->FindConsentingByPhone("0471 112233");
+    ASSERT_TRUE(found);
+    const Entry stored = FixtureEntries().back();
+    EXPECT_EQ(found->surname, stored.surname);
+    EXPECT_EQ(found->givenName, stored.givenName);
+    EXPECT_EQ(found->street, stored.street);
+    EXPECT_EQ(found->houseNumber, stored.houseNumber);
+    EXPECT_EQ(found->cap, stored.cap);
+    EXPECT_EQ(found->town, stored.town);
+    EXPECT_EQ(found->province, stored.province);
+    EXPECT_EQ(found->region, stored.region);
+    EXPECT_TRUE(found->reverseConsent);
+    EXPECT_FALSE(store->FindByName({"Rossi", "Anna", "Roma"}, 10).entries.at(0).reverseConsent);
+}
+
+TEST_P(DirectoryStoreTest, PutReplacesTheEntryWithTheSameNumber)
+{
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
     Entry moved = FixtureEntries().front();
     moved.street = "Via Appia Nuova";
     moved.houseNumber = "100";
-    EXPECT_TRUE(store.Put(moved));
-    EXPECT_EQ(store.Count(), static_cast<std::int64_t>(FixtureEntries().size()));
-    EXPECT_EQ(Phones(store.FindByAddress({"Roma", "Appia", 100}, 10)), std::vector<std::string> {"06 1234567"});
-    EXPECT_TRUE(Phones(store.FindByAddress({"Roma", "Via Roma", 12}, 10)).empty());
+    Entry added = moved;
+    added.number = "1234500";
+    EXPECT_FALSE(writer->Put(added));
+    EXPECT_TRUE(writer->Put(moved));
+    EXPECT_EQ(store->Count(), static_cast<std::int64_t>(FixtureEntries().size() + 1));
+    // The replacing entry is the newest: among equal names it now comes last.
+    const std::vector<std::string> order {"06 1234500", "06 1234567"};
+    EXPECT_EQ(Phones(store->FindByAddress({"Roma", "Appia", 100}, 10)), order);
+    EXPECT_EQ(Phones(store->FindByName({"Rossi", "Mario", "Lazio"}, 10)), order);
+    EXPECT_TRUE(Phones(store->FindByAddress({"Roma", "Via Roma", 12}, 10)).empty());
+}
+
+TEST_P(DirectoryStoreTest, RemoveTakesTheEntryOutOfEverySearch)
+{
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
+    ASSERT_TRUE(store->FindConsentingByPhone("0421 555123"));
+    EXPECT_TRUE(writer->Remove("0421 555123"));
+    EXPECT_FALSE(store->FindConsentingByPhone("0421 555123"));
+    EXPECT_TRUE(store->FindByName({"DAmico", "", "VE"}, 10).entries.empty());
+    EXPECT_TRUE(store->FindByAddress({"VE", "Orto", 0}, 10).entries.empty());
+    EXPECT_EQ(store->Count(), static_cast<std::int64_t>(FixtureEntries().size() - 1));
+    EXPECT_FALSE(writer->Remove("0421 555123"));
+    EXPECT_FALSE(writer->Remove(""));
+    EXPECT_EQ(Phones(store->FindByName({"Rossi", "Mario", "Roma"}, 10)), std::vector<std::string> {"06 1234567"});
+}
+
+TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
+{
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
+    Entry extra {"Zanzotto", "Quirino", "Vicolo Quarantotti", "9", "31100", "Treviso", "TV", "Veneto", "0422",
+                 "9876543", true};
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        writer->Put(extra);
+        EXPECT_EQ(writer->Count(), static_cast<std::int64_t>(FixtureEntries().size() + 1));
+    }
+    EXPECT_FALSE(store->FindConsentingByPhone("0422 9876543"));
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        writer->Put(extra);
+        batch->Commit();
+    }
+    EXPECT_TRUE(store->FindConsentingByPhone("0422 9876543"));
+}
+
+// Whatever a search may run into, the store the service answers through
+// cannot write: a write fails and the directory stays as it was.
+TEST_P(DirectoryStoreTest, AStoreThatRefusesWritesChangesNothing)
+{
+    store->RefuseWrites();
+    EXPECT_THROW(store->Remove("06 1234567"), StoreError);
+    Entry added = FixtureEntries().front();
+    added.number = "7654320";
+    EXPECT_THROW(store->Put(added), StoreError);
+    EXPECT_EQ(store->Count(), static_cast<std::int64_t>(FixtureEntries().size()));
+    EXPECT_TRUE(store->FindConsentingByPhone("06 1234567"));
+    EXPECT_FALSE(store->FindConsentingByPhone("06 7654320"));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, DirectoryStoreTest, ::testing::Values(StoreKind::sqlite, StoreKind::postgres),
+                         [](const auto& info) { return KindName(info.param); });
+
+// The same demo entries in both stores: every search gives the same reply, byte for byte.
+TEST(DirectoryStoresAgreeTest, SameRepliesForTheSameEntries)
+{
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
+    constexpr std::size_t kEntries = 3000;
+    rubricon::test::ScopedTempFolder folder(false);
+    const std::string sqliteFile = folder.File("demo.sqlite");
+    const std::string postgresUri = SharedPostgresServer().NewDatabase();
+    for (const std::string& location : {sqliteFile, postgresUri}) {
+        GenerateDemo(*OpenStore(location, StoreMode::create), kEntries);
+    }
+    const std::unique_ptr<DirectoryStore> sqlite = OpenStore(sqliteFile, StoreMode::read);
+    const std::unique_ptr<DirectoryStore> postgres = OpenStore(postgresUri, StoreMode::read);
+    SqliteStore sampler(sqliteFile, SqliteDb::Mode::existing);
+    Statement sample(sampler.Db(), "SELECT surname, given_name, street, house_number, town, province, region, "
+                                   "prefix || ' ' || number FROM entries WHERE id % 37 = 0");
+    std::vector<NameQuery> names {{"a", "", "Lombardia"}, {"Ro", "", "Roma"}, {"De", "", "Sicilia"},
+                                  {"d", "m", "Campania"}, {"Rossi", "", "Lazio"}, {"b", "", "MI"}};
+    std::vector<AddressQuery> addresses {{"Roma", "Via", 0},        {"Milano", "Piazza", 0},   {"Napoli", "Via G", 1},
+                                         {"Torino", "Corso", 0},    {"Lombardia", "Via", 0},   {"Lazio", "V", 0},
+                                         {"Lombardia", "Via Roma", 0}};
+    std::vector<std::string> phones {"06 0000000", "347"};
+    while (sample.Step()) {
+        const std::string surname = sample.Text(0);
+        names.push_back({surname, sample.Text(1), sample.Text(4)});
+        names.push_back({surname.substr(0, 3), "", sample.Text(6)});
+        names.push_back({surname, "", sample.Text(5)});
+        addresses.push_back({sample.Text(4), sample.Text(2), 0});
+        addresses.push_back({sample.Text(5), sample.Text(2), std::stoll(sample.Text(3))});
+        phones.push_back(sample.Text(7));
+    }
+    ASSERT_GT(phones.size(), 50u);
+    std::size_t cut = 0;
+    for (const NameQuery& query : names) {
+        SCOPED_TRACE(query.surname + " | " + query.givenName + " | " + query.place);
+        const SearchResult result = sqlite->FindByName(query, kMaxRecords);
+        cut += result.cut ? 1 : 0;
+        EXPECT_EQ(DirectoryReply(postgres->FindByName(query, kMaxRecords), kMaxRecords),
+                  DirectoryReply(result, kMaxRecords));
+    }
+    for (const AddressQuery& query : addresses) {
+        SCOPED_TRACE(query.street + " " + std::to_string(query.houseNumber) + " | " + query.place);
+        const SearchResult result = sqlite->FindByAddress(query, kMaxRecords);
+        cut += result.cut ? 1 : 0;
+        EXPECT_EQ(DirectoryReply(postgres->FindByAddress(query, kMaxRecords), kMaxRecords),
+                  DirectoryReply(result, kMaxRecords));
+    }
+    for (const std::string& phone : phones) {
+        SCOPED_TRACE(phone);
+        EXPECT_EQ(InversePage(postgres->FindConsentingByPhone(phone)), InversePage(sqlite->FindConsentingByPhone(phone)));
+    }
+    // Some searches reach the cut at 100, where the order decides which entries are shown.
+    EXPECT_GE(cut, 2u);
 }
 
 TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
@@ -149,22 +303,15 @@ TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
     Entry unique {"Zanzotto", "Quirino", "Vicolo Quarantotti", "9", "31100", "Treviso", "TV", "Veneto", "0422",
                   "9876543", true};
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         store.Put(unique);
         ASSERT_TRUE(store.FindConsentingByPhone("0422 9876543"));
     }
     ASSERT_NE(ReadWholeFile(database.Path()).find("Zanzotto"), std::string::npos);
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         EXPECT_TRUE(store.Remove("0422 9876543"));
         EXPECT_FALSE(store.FindConsentingByPhone("0422 9876543"));
-        EXPECT_TRUE(store.FindByName({"Zanzotto", "", "Treviso"}, 10).entries.empty());
-        EXPECT_TRUE(store.FindByAddress({"Treviso", "Quarantotti", 0}, 10).entries.empty());
-        EXPECT_EQ(store.Count(), static_cast<std::int64_t>(FixtureEntries().size()));
-        EXPECT_FALSE(store.Remove("0422 9876543"));
-        EXPECT_FALSE(store.Remove(""));
-        // The others are still found.
-        EXPECT_EQ(Phones(store.FindByName({"Rossi", "Mario", "Roma"}, 10)), std::vector<std::string> {"06 1234567"});
     }
     const std::string bytes = ReadWholeFile(database.Path());
     for (const char* trace : {"Zanzotto", "zanzotto", "Quirino", "quirino", "Quarantotti", "quarantotti", "9876543"}) {
@@ -176,17 +323,90 @@ TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
 TEST(DirectoryStoreOpenTest, RefusesFilesThatHoldNoDirectory)
 {
     rubricon::test::ScopedTempFolder folder(false);
-    EXPECT_THROW(DirectoryStore(folder.File("missing.sqlite"), SqliteDb::Mode::existing), StoreError);
+    EXPECT_THROW(SqliteStore(folder.File("missing.sqlite"), SqliteDb::Mode::existing), StoreError);
     rubricon::test::WriteWholeFile(folder.File("text.sqlite"), std::string(4096, 'x'));
-    EXPECT_THROW(DirectoryStore(folder.File("text.sqlite"), SqliteDb::Mode::existing), StoreError);
-    EXPECT_THROW(DirectoryStore(folder.File("text.sqlite"), SqliteDb::Mode::create), StoreError);
+    EXPECT_THROW(SqliteStore(folder.File("text.sqlite"), SqliteDb::Mode::existing), StoreError);
+    EXPECT_THROW(SqliteStore(folder.File("text.sqlite"), SqliteDb::Mode::create), StoreError);
     {
         SqliteDb other(folder.File("other.sqlite"), SqliteDb::Mode::create);
         other.Execute("CREATE TABLE t(x)");
     }
-    EXPECT_THROW(DirectoryStore(folder.File("other.sqlite"), SqliteDb::Mode::create), StoreError);
-    EXPECT_NO_THROW(DirectoryStore(folder.File("new.sqlite"), SqliteDb::Mode::create));
-    EXPECT_NO_THROW(DirectoryStore(folder.File("new.sqlite"), SqliteDb::Mode::existing));
+    EXPECT_THROW(SqliteStore(folder.File("other.sqlite"), SqliteDb::Mode::create), StoreError);
+    EXPECT_NO_THROW(SqliteStore(folder.File("new.sqlite"), SqliteDb::Mode::create));
+    EXPECT_NO_THROW(SqliteStore(folder.File("new.sqlite"), SqliteDb::Mode::existing));
+}
+
+TEST(DirectoryStoreOpenTest, RefusesPostgresDatabasesThatHoldNoDirectory)
+{
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
+    PostgresServer& server = SharedPostgresServer();
+    const std::string empty = server.NewDatabase();
+    EXPECT_THROW(OpenStore(empty, StoreMode::read), StoreError);
+    EXPECT_THROW(OpenStore(empty, StoreMode::write), StoreError);
+    const std::string other = server.NewDatabase();
+    PgConnection(other, std::chrono::seconds(30)).ExecuteScript("CREATE TABLE t(x integer)");
+    EXPECT_THROW(OpenStore(other, StoreMode::create), StoreError);
+    EXPECT_THROW(OpenStore(server.Uri("no_such_database"), StoreMode::create), StoreError);
+    EXPECT_NO_THROW(OpenStore(empty, StoreMode::create));
+    EXPECT_NO_THROW(OpenStore(empty, StoreMode::read));
+}
+
+TEST(DirectoryStoreOpenTest, AServerThatIsNotThereIsAStoreError)
+{
+    const int closedPort = rubricon::test::FreeLoopbackPort();
+    try {
+        OpenStore("postgresql://postgres@127.0.0.1:" + std::to_string(closedPort) + "/directory", StoreMode::read);
+        ADD_FAILURE() << "opened a store on a closed port";
+    } catch (const StoreError& error) {
+        EXPECT_NE(std::string(error.what()).find("impossibile collegarsi al server PostgreSQL"), std::string::npos)
+            << error.what();
+    }
+}
+
+// A server that takes the connection and never answers: the store gives up.
+TEST(DirectoryStoreOpenTest, AServerThatNeverAnswersIsAStoreError)
+{
+    const rubricon::test::LoopbackListener silent = rubricon::test::ListenOnLoopback(4);
+    EXPECT_THROW(OpenStore("postgresql://postgres@127.0.0.1:" + std::to_string(silent.port) + "/directory",
+                           StoreMode::read),
+                 StoreError);
+    ::close(silent.fd);
+}
+
+TEST(PgConnectionTest, AStatementThatRunsPastTheLimitFails)
+{
+    if (!PostgresServer::Available()) {
+        GTEST_SKIP() << PostgresServer::MissingMessage();
+    }
+    PgConnection connection(SharedPostgresServer().Uri("postgres"), std::chrono::seconds(2));
+    EXPECT_THROW(connection.Execute("SELECT pg_sleep(60)"), StoreError);
+    PgConnection again(SharedPostgresServer().Uri("postgres"), std::chrono::seconds(2));
+    EXPECT_EQ(again.Execute("SELECT $1::integer + 1", {"41"}).Text(0, 0), "42");
+}
+
+TEST(DirectoryStoreLocationTest, UrisChooseThePostgresStoreAndMessagesHideThePassword)
+{
+    struct Case {
+        const char* location;
+        bool postgres;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/var/lib/rubricon/directory.sqlite", false, "/var/lib/rubricon/directory.sqlite"},
+        {"postgresql.sqlite", false, "postgresql.sqlite"},
+        {"postgresql://db.example/directory", true, "postgresql://db.example/directory"},
+        {"postgres://anna@db.example:5433/directory", true, "postgres://anna@db.example:5433/directory"},
+        {"postgresql://anna:s3cret@db.example/directory", true, "postgresql://anna:***@db.example/directory"},
+        {"postgresql://db.example/directory?user=anna&password=s3cret&sslmode=require", true,
+         "postgresql://db.example/directory?user=anna&password=***&sslmode=require"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        EXPECT_EQ(IsPostgresLocation(c.location), c.postgres);
+        EXPECT_EQ(LocationForMessages(c.location), c.shown);
+    }
 }
 
 } // namespace

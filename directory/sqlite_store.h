@@ -1,0 +1,42 @@
+#pragma once
+
+#include "directory/directory_store.h"
+#include "directory/sqlite_db.h"
+
+#include <memory>
+
+namespace rubricon::directory {
+
+struct SearchTerms;
+
+// The directory in a SQLite file: entries plus an FTS5 index of their words.
+class SqliteStore : public DirectoryStore {
+public:
+    // existing: the file must hold a directory; create: made (with its tables) when missing.
+    SqliteStore(const std::string& path, SqliteDb::Mode mode);
+    ~SqliteStore() override;
+
+    SearchResult FindByName(const NameQuery& query, std::size_t limit) override;
+    SearchResult FindByAddress(const AddressQuery& query, std::size_t limit) override;
+    std::optional<Entry> FindConsentingByPhone(std::string_view phoneText) override;
+    bool Put(const Entry& entry) override;
+    bool Remove(std::string_view phoneText) override;
+    std::int64_t Count() override;
+    std::unique_ptr<WriteBatch> BeginWrites() override;
+    void RefuseWrites() override;
+
+    SqliteDb& Db() { return m_db; }
+
+private:
+    struct WriteStatements;
+
+    SearchResult Find(const std::string& match, const SearchTerms& terms, std::size_t limit);
+    void DeleteById(std::int64_t id);
+    WriteStatements& Writes();
+
+    SqliteDb m_db;
+    // Prepared once, so that a large import does not prepare per entry.
+    std::unique_ptr<WriteStatements> m_writes;
+};
+
+} // namespace rubricon::directory

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/errors.h"
+
+namespace rubricon::directory {
+
+// A failure of the database itself (missing, locked, damaged, unreachable);
+// the service answers it with its out-of-service reply.
+class StoreError : public Error {
+public:
+    using Error::Error;
+};
+
+} // namespace rubricon::directory
