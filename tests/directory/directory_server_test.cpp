@@ -173,7 +173,7 @@ TEST_F(DirectoryServerTest, HomePageSaysWhatTheServiceIsAndLinksItsPages)
 {
     std::int64_t entries = 0;
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         entries = store.Count();
     }
     ASSERT_GT(entries, 1);
@@ -198,7 +198,7 @@ TEST(DirectoryServerHomeTest, CountsTheEntriesAsItaliansWriteThem)
     FixtureDatabase database;
     std::int64_t entries = 0;
     {
-        DirectoryStore store(database.Path(), SqliteDb::Mode::existing);
+        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         Transaction transaction(store.Db());
         for (int i = 0; i < 1500; ++i) {
             store.Put({"Verdi", "Ada", "Via Po", "1", "00198", "Roma", "RM", "Lazio", "06", std::to_string(6000000 + i),

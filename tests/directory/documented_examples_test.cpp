@@ -186,7 +186,7 @@ TEST(DocumentedExamples, AreAnsweredByTheDemoDirectory)
 
     const ScopedTempFolder folder(false);
     {
-        DirectoryStore store(folder.File("demo.sqlite"), SqliteDb::Mode::create);
+        SqliteStore store(folder.File("demo.sqlite"), SqliteDb::Mode::create);
         GenerateDemo(store, kDemoEntries);
     }
     RunningService service(folder.File("demo.sqlite"));
