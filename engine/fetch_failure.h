@@ -29,6 +29,8 @@ struct FetchFailure {
     unsigned status = 0;
     // The library's or the system's own words, in English.
     std::string technical;
+    // The address that was asked for, before any redirect; set by whoever asked.
+    std::string url {};
 };
 
 // The cause as one Italian line: "connessione rifiutata", "il server ha risposto 404".

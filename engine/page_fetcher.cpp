@@ -45,6 +45,8 @@ bool LookupEngine::ScaricaPagina(const std::string& url, const std::string& path
             m_lastFetchFailure = FetchFailure {FetchFailureKind::other, 0, "unknown failure"};
         }
     });
+    if (m_lastFetchFailure)
+        m_lastFetchFailure->url = trimmedUrl;
     return !m_lastFetchFailure;
 }
 

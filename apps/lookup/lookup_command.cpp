@@ -4,6 +4,7 @@
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
 #include "lookup/command_line.h"
+#include "lookup/local_service_hint.h"
 #include "lookup/output_format.h"
 #include "lookup/printing_window.h"
 
@@ -112,8 +113,11 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
             }
             RunCommand(request, window, engine);
         } catch (...) {
-            if (engine.LastFetchFailure())
-                detail = FetchFailureText(*engine.LastFetchFailure());
+            if (const auto& failure = engine.LastFetchFailure()) {
+                detail = FetchFailureText(*failure);
+                if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
+                    *detail += ": " + *hint;
+            }
             throw;
         }
         // The card would show empty fields: a script must not take that for a caller.

@@ -52,8 +52,9 @@ protected:
         const long before = PeakMemoryKilobytes();
         EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
         EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old content");
-        if (kPeakMemoryMeaningful)
+        if (kPeakMemoryMeaningful) {
             EXPECT_LT(PeakMemoryKilobytes() - before, 64 * 1024) << "the fetch held too much memory";
+        }
     }
 };
 

@@ -1,4 +1,5 @@
 #include "engine/text_rules.h"
+#include "loopback.h"
 #include "run_program.h"
 #include "scripted_http_server.h"
 #include "scoped_temp_folder.h"
@@ -273,6 +274,48 @@ ScriptedReply PagePerNumber(const std::string& request)
     if (line.starts_with("GET /lastver.txt "))
         return Reply(200, "2.0.1.0");
     return Reply(404);
+}
+
+// A refused connection to the directory service on this machine means the
+// service is not running: the detail line says how to start it, and only then.
+TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
+{
+    const std::string hint = ": il servizio elenchi locale ({SERVICE}) non \xC3\xA8 in esecuzione: avviarlo con "
+                             "\xC2\xABsudo systemctl start rubricon-directory\xC2\xBB, o con \xC2\xABrubricon-directory "
+                             "serve\xC2\xBB da una copia compilata";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool directoryDown; // else only the reverse-lookup site is down
+        std::string err;
+    };
+    const std::vector<Case> cases {
+        {"the update check meets the stopped service", {"nome", "Rossi", "", "Roma"}, true,
+         "File not found.\nconnessione rifiutata" + hint + "\n"},
+        {"another host refused is only refused", {"numero", "02", "1234567"}, false,
+         "I/O error 103.\nconnessione rifiutata\n"},
+        {"through a proxy the refusal may be the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
+         "File not found.\nconnessione rifiutata\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTempFolder temp;
+        ScriptedHttpServer server;
+        server.AnswerWith(PagePerNumber);
+        const std::string down = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+        const std::string directory = c.directoryDown ? down : server.HostPort();
+        const std::string reverse = c.directoryDown ? server.HostPort() : down;
+        std::vector<std::string> arguments;
+        for (const auto& argument : c.arguments)
+            arguments.push_back(ReplaceAll(argument, "{DOWN}", down));
+
+        const ProgramOutcome outcome = RunLookup(
+            arguments, {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + reverse, "RUBRICON_DIRECTORY_HOST=" + directory},
+            temp.Path());
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, ReplaceAll(c.err, "{SERVICE}", directory));
+    }
 }
 
 // A telephone exchange answering several calls at once runs several lookups
