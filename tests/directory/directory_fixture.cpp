@@ -2,11 +2,15 @@
 
 #include "postgres_server.h"
 
+#include "directory/command_line.h"
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+
+#include <sstream>
 
 namespace rubricon::directory::test {
 
@@ -119,6 +123,14 @@ RunningService::~RunningService()
         m_context.stop();
     });
     m_thread.join();
+}
+
+Outcome RunDirectory(const std::vector<std::string>& args)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCommandLine(args, out, err);
+    return {status, out.str(), err.str()};
 }
 
 } // namespace rubricon::directory::test

@@ -85,4 +85,13 @@ private:
     std::thread m_thread;
 };
 
+// What one run of rubricon-directory's command line printed and returned.
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunDirectory(const std::vector<std::string>& args);
+
 } // namespace rubricon::directory::test

@@ -75,20 +75,6 @@ private:
     unsigned short m_port = 0;
 };
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunDirectory(const std::vector<std::string>& args)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int status = RunCommandLine(args, out, err);
-    return {status, out.str(), err.str()};
-}
-
 std::string CsvFile(const rubricon::test::ScopedTempFolder& folder, const std::string& lines)
 {
     const std::string path = folder.File("entries.csv");

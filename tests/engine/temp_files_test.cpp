@@ -18,6 +18,7 @@ namespace rubricon {
 namespace {
 
 using test::FileExists;
+using test::FolderEntries;
 using test::ReadWholeFile;
 using test::ScopedTempFolder;
 using test::WriteWholeFile;
@@ -276,15 +277,6 @@ TEST(TempFiles, DeleteOwnFileLeavesAnotherUsersFile)
     ASSERT_EQ(::chown(folder.File("theirs").c_str(), 65534, 65534), 0);
     DeleteOwnFile(folder.File("theirs"));
     EXPECT_TRUE(FileExists(folder.File("theirs")));
-}
-
-std::vector<std::string> FolderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(FileReplacement, CommitReplacesTheTargetWhole)

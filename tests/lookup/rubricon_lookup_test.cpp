@@ -17,6 +17,7 @@ namespace rubricon {
 namespace {
 
 using test::FileExists;
+using test::FolderEntries;
 using test::ProgramOutcome;
 using test::RawReply;
 using test::ReadWholeFile;
@@ -36,15 +37,6 @@ ProgramOutcome RunLookup(const std::vector<std::string>& arguments, const std::v
 std::string RequestLine(const std::string& request)
 {
     return request.substr(0, request.find("\r\n"));
-}
-
-std::vector<std::string> FolderEntries(const std::string& path)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
