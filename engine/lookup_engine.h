@@ -54,9 +54,8 @@ public:
 
     void AutoUpdate(bool manual);
 
+    // The reply file read into the card or the list, then deleted.
     void ParseHTML(const std::string& path);
-    void TrovaNome(const std::string& page);
-    void TrovaIndirizzo(const std::string& page);
     void ParseHTML2(const std::string& path);
 
 private:
