@@ -24,9 +24,9 @@ const std::string kOutOfService = "Il servizio non \xE8 al momento disponibile. 
 // The reader never fetches; each test writes the reply file itself.
 class DirectoryReplyReaderTest : public ::testing::Test {
 protected:
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     FakeWindow window;
-    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
+    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}, temp.Path()};
 };
 
 TEST(ReadDirectoryReply, RepliesBecomeListTextAndReservedWordsErrors)
@@ -80,11 +80,11 @@ TEST_F(DirectoryReplyReaderTest, ReplyFileIsJoinedShownThenReportedAndDeleted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.calls.clear();
-        WriteWholeFile(ReplyFilePath(), c.reply);
+        WriteWholeFile(ReplyFilePath(temp.Path()), c.reply);
 
         std::string error;
         try {
-            engine.ParseHTML2(ReplyFilePath());
+            engine.ParseHTML2(ReplyFilePath(temp.Path()));
         } catch (const Error& e) {
             error = e.what();
         }
@@ -95,7 +95,7 @@ TEST_F(DirectoryReplyReaderTest, ReplyFileIsJoinedShownThenReportedAndDeleted)
         if (c.error.empty())
             expected.push_back("status:  Pronto");
         EXPECT_EQ(window.calls, expected);
-        EXPECT_FALSE(FileExists(ReplyFilePath()));
+        EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
     }
 }
 
@@ -109,7 +109,7 @@ TEST_F(DirectoryReplyReaderTest, FailedOpenOrReadEmptiesTheListBeforeShowingIt)
     std::filesystem::create_directory(temp.File("a folder"));
     const Case cases[] = {
         // A failed fetch leaves no reply file; the failed close replaces the open's error.
-        {"missing reply", ReplyFilePath(), "I/O error 103"},
+        {"missing reply", ReplyFilePath(temp.Path()), "I/O error 103"},
         {"a folder in its place", temp.File("a folder"), "I/O error 103"},
         // Opens as a regular file of ours, but reading its first page fails (EIO).
         {"reading fails", "/proc/self/mem", "File access denied"},

@@ -43,8 +43,8 @@ protected:
 
     void Read(const std::string& page)
     {
-        WriteWholeFile(ReplyFilePath(), page);
-        engine.ParseHTML(ReplyFilePath());
+        WriteWholeFile(ReplyFilePath(temp.Path()), page);
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
     }
 
     void ExpectContact(const std::string& name, const std::string& street, const std::string& cap,
@@ -62,9 +62,9 @@ protected:
         EXPECT_EQ(window.card[CardField::link], link);
     }
 
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     FakeWindow window;
-    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
+    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}, temp.Path()};
 };
 
 TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesReply)
@@ -84,7 +84,7 @@ TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesRepl
         "status:  Pronto",
     };
     EXPECT_EQ(window.calls, expected);
-    EXPECT_FALSE(FileExists(ReplyFilePath()));
+    EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
 TEST_F(ReversePageReaderTest, LineEndsOfThePageDoNotMatter)
@@ -251,21 +251,21 @@ TEST_F(ReversePageReaderKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsEr
 {
     window.fields[SearchField::PrefNumTel] = "02";
     const std::string page = Fixture("reverse_lookup_full_page.html") + "<p>Non ci sono risultati</p>";
-    WriteWholeFile(ReplyFilePath(), page);
+    WriteWholeFile(ReplyFilePath(temp.Path()), page);
     try {
-        engine.ParseHTML(ReplyFilePath());
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "Numero telefonico non presente in elenco oppure non valido");
     }
     ExpectNothingChanged();
-    EXPECT_FALSE(FileExists(ReplyFilePath()));
+    EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
 TEST_F(ReversePageReaderKeepsEarlierContact, MissingReplyFileEndsWithIoError103)
 {
     try {
-        engine.ParseHTML(ReplyFilePath());
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);
