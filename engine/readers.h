@@ -1,20 +1,12 @@
 #pragma once
 
+#include "engine/contact.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace rubricon {
-
-// One listed line as the contact card shows it.
-struct Contact {
-    std::string name;
-    std::string phone;
-    std::string town;
-    std::string cap;
-    std::string address;
-    std::string mapLink;
-};
 
 // What a reverse-lookup page holds. The phone is not on the page: it stays
 // empty for the caller to fill with the number as typed.
