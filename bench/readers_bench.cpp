@@ -1,110 +1,79 @@
 #include "bench_pages.h"
-#include "null_window.h"
-#include "engine/lookup_engine.h"
-#include "engine/temp_files.h"
+#include "engine/readers.h"
 #include "engine/text_file.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
-#include <unistd.h>
-#include <vector>
+#include <string>
 
 namespace rubricon::bench {
 namespace {
 
-// A private TEMP folder holding the input once; each run reads a fresh hard
-// link to it, since the readers delete the reply file they read.
-class ReplyInput {
+// The text as the reply file's reading hands it to the readers.
+std::string Joined(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
+    return text;
+}
+
+void BM_ReadReversePage(benchmark::State& state)
+{
+    const std::string page = Joined(ReversePage(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) {
+        const auto read = ReadReversePage(page, "http://reverse.test/it/italy/");
+        if (read.contact.name != "Pasticceria Aurora")
+            state.SkipWithError("wrong contact");
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
+}
+BENCHMARK(BM_ReadReversePage)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_ReadDirectoryReply(benchmark::State& state)
+{
+    const std::string reply = Joined(DirectoryReply(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDirectoryReply(reply));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ReadDirectoryReply)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A private folder holding one file, gone with the object.
+class InputFile {
 public:
-    explicit ReplyInput(const std::string& bytes)
+    explicit InputFile(const std::string& bytes)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "rubricon-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a folder");
         m_folder = pattern;
-        if (const char* old = std::getenv("TEMP"))
-            m_oldTemp = old;
-        ::setenv("TEMP", m_folder.c_str(), 1);
-        m_input = m_folder + "/input";
-        WriteFile(m_input, bytes);
-        m_size = bytes.size();
+        WriteFile(Path(), bytes);
     }
-    ReplyInput(const ReplyInput&) = delete;
-    ReplyInput& operator=(const ReplyInput&) = delete;
-    ~ReplyInput()
-    {
-        std::filesystem::remove_all(m_folder);
-        if (m_oldTemp)
-            ::setenv("TEMP", m_oldTemp->c_str(), 1);
-        else
-            ::unsetenv("TEMP");
-    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() { std::filesystem::remove_all(m_folder); }
 
-    void PlaceReply() const
-    {
-        if (::link(m_input.c_str(), ReplyFilePath().c_str()) != 0)
-            throw std::runtime_error("cannot link the reply file");
-    }
-    std::size_t Size() const { return m_size; }
+    std::string Path() const { return m_folder + "/input"; }
 
 private:
     std::string m_folder;
-    std::optional<std::string> m_oldTemp;
-    std::string m_input;
-    std::size_t m_size = 0;
 };
 
-// Runs read over input, placed afresh before each pass as a fetch leaves it
-// (the readers delete the reply file when done); returns the engine to check.
-template <class Read>
-void TimeReader(benchmark::State& state, const ReplyInput& input, LookupEngine& engine, Read read)
-{
-    for (auto _ : state) {
-        state.PauseTiming();
-        input.PlaceReply();
-        state.ResumeTiming();
-        read(engine);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.Size()));
-}
-
-void BM_ParseHTML(benchmark::State& state)
-{
-    const ReplyInput input(ReversePage(static_cast<std::size_t>(state.range(0))));
-    NullWindow window;
-    LookupEngine engine(window, Hosts {"reverse.test", "directory.test"});
-    TimeReader(state, input, engine, [](LookupEngine& e) { e.ParseHTML(ReplyFilePath()); });
-    if (engine.State().ContactName != "Pasticceria Aurora")
-        state.SkipWithError("wrong contact");
-}
-BENCHMARK(BM_ParseHTML)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
-
-void BM_ParseHTML2(benchmark::State& state)
-{
-    const ReplyInput input(DirectoryReply(static_cast<std::size_t>(state.range(0))));
-    NullWindow window;
-    LookupEngine engine(window, Hosts {"reverse.test", "directory.test"});
-    TimeReader(state, input, engine, [](LookupEngine& e) { e.ParseHTML2(ReplyFilePath()); });
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
-}
-BENCHMARK(BM_ParseHTML2)->Arg(1000000)->Unit(benchmark::kMillisecond);
-
-// The reading and joining alone, to set beside "tr -d '\r\n'".
+// The reading and joining of a reply file alone, to set beside "tr -d '\r\n'".
 void BM_ReadJoinedLines(benchmark::State& state)
 {
-    const ReplyInput input(ReversePage(static_cast<std::size_t>(state.range(0))));
-    input.PlaceReply();
+    const std::string bytes = ReversePage(static_cast<std::size_t>(state.range(0)));
+    const InputFile input(bytes);
     for (auto _ : state) {
         TextFile file;
-        file.Open(ReplyFilePath());
+        file.Open(input.Path());
         benchmark::DoNotOptimize(file.ReadJoinedLines());
         file.Close();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.Size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ReadJoinedLines)->Arg(100 << 20)->Unit(benchmark::kMillisecond);
 

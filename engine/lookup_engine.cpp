@@ -9,21 +9,19 @@
 
 namespace rubricon {
 
-LookupEngine::LookupEngine(WindowPort& window, Hosts hosts) : m_window(window), m_hosts(std::move(hosts)) {}
-
-void LookupEngine::UseTempFolder(std::string folder)
+LookupEngine::LookupEngine(WindowPort& window, Hosts hosts, std::string tempFolder)
+    : m_window(window), m_hosts(std::move(hosts)), m_tempFolder(std::move(tempFolder))
 {
-    m_tempFolder = std::move(folder);
 }
 
 std::string LookupEngine::ReplyFile() const
 {
-    return m_tempFolder ? ReplyFilePath(*m_tempFolder) : ReplyFilePath();
+    return ReplyFilePath(m_tempFolder);
 }
 
 std::string LookupEngine::UpdateFile() const
 {
-    return m_tempFolder ? UpdateFilePath(*m_tempFolder) : UpdateFilePath();
+    return UpdateFilePath(m_tempFolder);
 }
 
 void LookupEngine::FormCreate()
@@ -31,7 +29,7 @@ void LookupEngine::FormCreate()
     m_state.UpdateChecked = false;
     DeleteOwnFile(ReplyFile());
     // A run killed in the middle of a fetch leaves its half-written file beside the reply file.
-    RemoveLeftoverReplacements(m_tempFolder ? *m_tempFolder : TempDirectory());
+    RemoveLeftoverReplacements(m_tempFolder);
     m_window.SetStatusPanel(" Pronto");
 }
 

@@ -3,6 +3,7 @@
 #include "engine/fetch_failure.h"
 #include "engine/hosts.h"
 #include "engine/lookup_state.h"
+#include "engine/platform.h"
 #include "engine/window_port.h"
 
 #include <optional>
@@ -15,15 +16,14 @@ namespace rubricon {
 // on the caller's thread and reports failure by throwing Error.
 class LookupEngine {
 public:
-    explicit LookupEngine(WindowPort& window, Hosts hosts = Hosts::FromEnvironment());
+    // The reply and update files go into tempFolder, which every copy of the
+    // windowed program shares; a program may give a folder of its own.
+    explicit LookupEngine(WindowPort& window, Hosts hosts = Hosts::FromEnvironment(),
+                          std::string tempFolder = TempDirectory());
 
     LookupState& State() { return m_state; }
     const LookupState& State() const { return m_state; }
     const Hosts& HostSettings() const { return m_hosts; }
-
-    // The reply and update files go into folder from now on, not into the
-    // temporary folder that every copy of the program shares.
-    void UseTempFolder(std::string folder);
 
     // Why the latest fetch failed, or nothing when it succeeded.
     const std::optional<FetchFailure>& LastFetchFailure() const { return m_lastFetchFailure; }
@@ -54,9 +54,8 @@ public:
 
     void AutoUpdate(bool manual);
 
+    // The reply file read into the card or the list, then deleted.
     void ParseHTML(const std::string& path);
-    void TrovaNome(const std::string& page);
-    void TrovaIndirizzo(const std::string& page);
     void ParseHTML2(const std::string& path);
 
 private:
@@ -66,7 +65,7 @@ private:
     WindowPort& m_window;
     Hosts m_hosts;
     LookupState m_state;
-    std::optional<std::string> m_tempFolder;
+    std::string m_tempFolder;
     std::optional<FetchFailure> m_lastFetchFailure;
     bool m_lastPageHadAResult = false;
 };

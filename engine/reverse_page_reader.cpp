@@ -1,11 +1,9 @@
 #include "engine/lookup_engine.h"
 
 #include "engine/errors.h"
-#include "engine/temp_files.h"
-#include "engine/text_file.h"
+#include "engine/readers.h"
 #include "engine/text_rules.h"
 
-#include <exception>
 #include <string_view>
 
 namespace rubricon {
@@ -27,53 +25,15 @@ static_assert(kMapMarker.size() == 25);
 
 constexpr const char* kNotListed = "Numero telefonico non presente in elenco oppure non valido";
 
-} // namespace
-
-void LookupEngine::ParseHTML(const std::string& path)
-{
-    m_lastPageHadAResult = false;
-    TextFile file;
-    std::exception_ptr failure;
-    try {
-        file.Open(path);
-        const std::string page = file.ReadJoinedLines();
-        m_lastPageHadAResult = TextPos(kNameMarker, page) != 0 || TextPos(kAddressMarker, page) != 0;
-        if (TextPos(kNoResultPhrase, page) != 0)
-            throw Error(kNotListed);
-
-        TrovaNome(page);
-        TrovaIndirizzo(page);
-        // The fields as they are now, untrimmed, not the values sent in the request.
-        m_state.ContactPhone =
-            m_window.FieldText(SearchField::PrefNumTel) + m_window.FieldText(SearchField::NumTel);
-
-        m_window.SetCardText(CardField::nominativo, m_state.ContactName);
-        m_window.SetCardText(CardField::numtel, m_state.ContactPhone);
-        m_window.SetCardText(CardField::comune, m_state.ContactTown);
-        m_window.SetCardText(CardField::CAP, m_state.ContactCAP);
-        m_window.SetCardText(CardField::Indirizzo, m_state.ContactAddress);
-        m_window.ShowCard();
-        m_window.SetStatusPanel(" Pronto");
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    // After a failed open the close fails too; its error replaces the open's and nothing is deleted.
-    file.Close();
-    DeleteOwnFile(path);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-void LookupEngine::TrovaNome(const std::string& page)
+std::string FindName(std::string_view page)
 {
     // Both markers are searched from the start of the page, so a misplaced end gives a negative count.
     const long long start = TextPos(kNameMarker, page) + static_cast<long long>(kNameMarker.size());
     const long long end = TextPos(kNameEndMarker, page);
-    m_state.ContactName = TextCopy(page, start, end - start);
+    return TextCopy(page, start, end - start);
 }
 
-void LookupEngine::TrovaIndirizzo(const std::string& page)
+void FindAddress(std::string_view page, std::string_view mapBase, Contact& contact)
 {
     const long long start = TextPos(kAddressMarker, page) + static_cast<long long>(kAddressMarker.size());
     const long long end = TextPos(kAddressEndMarker, page);
@@ -81,16 +41,52 @@ void LookupEngine::TrovaIndirizzo(const std::string& page)
 
     // Blank, five-character postal code, blank: the town starts eight after the comma.
     const long long comma = TextPos(",", address);
-    m_state.ContactAddress = TextTrim(TextCopy(address, 0, comma - 1));
-    m_state.ContactCAP = TextTrim(TextCopy(address, comma + 2, 5));
+    contact.address = TextTrim(TextCopy(address, 0, comma - 1));
+    contact.cap = TextTrim(TextCopy(address, comma + 2, 5));
     const long long townEnd = TextPos(kTownEndMarker, address);
-    m_state.ContactTown = TextTrim(TextCopy(address, comma + 8, townEnd - (comma + 8)));
+    contact.town = TextTrim(TextCopy(address, comma + 8, townEnd - (comma + 8)));
 
     // From the "m" of "map.aspx" to the end of the address text.
     const long long map = TextPos(kMapMarker, address);
     const auto length = static_cast<long long>(address.size());
-    const std::string mapTail = TextCopy(address, map + 17, length - map - 16);
-    m_window.SetCardText(CardField::link, "http://" + m_hosts.reverse + "/it/italy/" + mapTail);
+    contact.mapLink = std::string(mapBase) + TextCopy(address, map + 17, length - map - 16);
+}
+
+} // namespace
+
+ReversePage ReadReversePage(std::string_view page, std::string_view mapBase)
+{
+    if (TextPos(kNoResultPhrase, page) != 0)
+        throw Error(kNotListed);
+    ReversePage read;
+    read.hadResult = TextPos(kNameMarker, page) != 0 || TextPos(kAddressMarker, page) != 0;
+    read.contact.name = FindName(page);
+    FindAddress(page, mapBase, read.contact);
+    return read;
+}
+
+void LookupEngine::ParseHTML(const std::string& path)
+{
+    m_lastPageHadAResult = false;
+    const ReversePage read = ReadReversePage(TakeReplyFile(path), "http://" + m_hosts.reverse + "/it/italy/");
+    m_lastPageHadAResult = read.hadResult;
+    const Contact& contact = read.contact;
+
+    m_state.ContactName = contact.name;
+    m_state.ContactAddress = contact.address;
+    m_state.ContactCAP = contact.cap;
+    m_state.ContactTown = contact.town;
+    // The fields as they are now, untrimmed, not the values sent in the request.
+    m_state.ContactPhone = m_window.FieldText(SearchField::PrefNumTel) + m_window.FieldText(SearchField::NumTel);
+
+    m_window.SetCardText(CardField::link, contact.mapLink);
+    m_window.SetCardText(CardField::nominativo, m_state.ContactName);
+    m_window.SetCardText(CardField::numtel, m_state.ContactPhone);
+    m_window.SetCardText(CardField::comune, m_state.ContactTown);
+    m_window.SetCardText(CardField::CAP, m_state.ContactCAP);
+    m_window.SetCardText(CardField::Indirizzo, m_state.ContactAddress);
+    m_window.ShowCard();
+    m_window.SetStatusPanel(" Pronto");
 }
 
 } // namespace rubricon

@@ -1,26 +1,20 @@
-#include "engine/errors.h"
-#include "engine/lookup_engine.h"
+#include "engine/readers.h"
 
-#include "silent_window.h"
-
+#include <cstdint>
 #include <cstdlib>
+#include <string_view>
 
-// A directory reply read into the list; only the two reserved words fail.
+// A directory reply made into the list text; only the two reserved words fail.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace rubricon;
-    fuzz::SilentWindow window;
-    LookupEngine engine(window, Hosts {"reverse.example", "directory.example"});
-    const std::string path = fuzz::WriteInput(data, size);
-    bool failed = false;
-    try {
-        engine.ParseHTML2(path);
-    } catch (const Error&) {
-        failed = true;
-    }
-    if (failed != (window.list == "NORES" || window.list == "OOO"))
+    const std::string_view reply(reinterpret_cast<const char*>(data), size);
+    const DirectoryReply read = ReadDirectoryReply(reply);
+    if (read.failure.has_value() != (reply == "NORES" || reply == "OOO"))
         std::abort();
-    if (window.list.find("~~~~") != std::string::npos)
+    if (read.failure && read.listText != reply)
+        std::abort();
+    if (read.listText.find("~~~~") != std::string::npos)
         std::abort();
     return 0;
 }

@@ -1,6 +1,6 @@
 #include "ui/UnitResults.h"
 
-#include "engine/errors.h"
+#include "engine/contact.h"
 #include "ui/appearance.h"
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"
@@ -61,9 +61,7 @@ void TForm2::ShowCard()
 void TForm2::lblMappaClick()
 {
     RunHandler([this] {
-        // Too short a street address means the page gave no place to map.
-        if (ToWindows1252(m_ui.Indirizzo->text()).size() < 3)
-            throw rubricon::Error("Impossibile visualizzare la mappa: indirizzo non conosciuto!");
+        rubricon::CheckAddressForMap(ToWindows1252(m_ui.Indirizzo->text()));
         OpenWebAddress(m_ui.link->text());
     });
 }

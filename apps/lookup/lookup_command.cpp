@@ -102,9 +102,7 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
         // several calls, each keep to files of their own.
         const ProcessTempFolder temp;
         PrintingWindow window(err);
-        LookupEngine engine(window, hosts);
-        if (!temp.Path().empty())
-            engine.UseTempFolder(temp.Path());
+        LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
         const EngineSession session(engine);
         try {
             if (request.proxy) {

@@ -16,7 +16,7 @@ using rubricon::test::FakeWindow;
 using rubricon::test::ReadWholeFile;
 using rubricon::test::ScopedTempFolder;
 
-// The engine, with TEMP of its own, asking the real service on 127.0.0.1
+// The engine, with a temporary folder of its own, asking the real service on 127.0.0.1
 // for both of its services, as run.sh sets it up.
 class EngineEndToEndTest : public ::testing::Test {
 protected:
@@ -24,11 +24,11 @@ protected:
 
     std::string Host() const { return "127.0.0.1:" + std::to_string(service.Port()); }
 
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     FixtureDatabase database;
     RunningService service;
     FakeWindow window;
-    LookupEngine engine {window, Hosts {Host(), Host()}};
+    LookupEngine engine {window, Hosts {Host(), Host()}, temp.Path()};
 };
 
 TEST_F(EngineEndToEndTest, UpdateCheckFindsNothingNewWhenTheServicePublishesOurVersion)

@@ -34,11 +34,11 @@ protected:
         return {};
     }
 
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     FixtureDatabase database;
     RunningService service {database.Path()};
     FakeWindow window;
-    LookupEngine engine {window, Hosts {Host(), Host()}};
+    LookupEngine engine {window, Hosts {Host(), Host()}, temp.Path()};
 };
 
 TEST_F(EngineSearchesTest, SearchByNameListsTheRecords)

@@ -87,22 +87,22 @@ TEST_F(LastFetchFailure, KeptUntilTheNextFetchAndClearedBySuccess)
     EXPECT_FALSE(engine.LastFetchFailure());
 
     server.Add(test::Reply(404));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/a"), ReplyFilePath()));
+    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/a"), ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::httpStatus);
     EXPECT_EQ(engine.LastFetchFailure()->status, 404u);
 
     server.Add(test::Reply(200, "ok"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/b"), ReplyFilePath()));
+    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/b"), ReplyFilePath(temp.Path())));
     EXPECT_FALSE(engine.LastFetchFailure());
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/c";
-    EXPECT_FALSE(engine.ScaricaPagina(refused, ReplyFilePath()));
+    EXPECT_FALSE(engine.ScaricaPagina(refused, ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::refused);
 
     server.Add(test::RawReply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort"));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/d"), ReplyFilePath()));
+    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/d"), ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::closed);
 

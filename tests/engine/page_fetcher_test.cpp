@@ -293,9 +293,10 @@ TEST_F(PageFetcher, ATempFolderThatIsMissingOrAFileFailsTheFetch)
     WriteWholeFile(temp.File("plain-file"), "not a folder");
     for (const std::string& folder : {temp.File("missing"), temp.File("plain-file")}) {
         SCOPED_TRACE(folder);
-        ::setenv("TEMP", folder.c_str(), 1);
+        LookupEngine engineInFolder {window, Hosts {server.HostPort(), server.HostPort()}, folder};
+        engineInFolder.State().UpdateChecked = true;
         server.Add(Reply(200, "body"));
-        EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/x"), ReplyFilePath()));
+        EXPECT_FALSE(engineInFolder.ScaricaPagina(UrlOf("/x"), ReplyFilePath(folder)));
     }
     EXPECT_EQ(ReadWholeFile(temp.File("plain-file")), "not a folder");
 }

@@ -1,5 +1,6 @@
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/readers.h"
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
 #include "fake_window.h"
@@ -42,8 +43,8 @@ protected:
 
     void Read(const std::string& page)
     {
-        WriteWholeFile(ReplyFilePath(), page);
-        engine.ParseHTML(ReplyFilePath());
+        WriteWholeFile(ReplyFilePath(temp.Path()), page);
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
     }
 
     void ExpectContact(const std::string& name, const std::string& street, const std::string& cap,
@@ -61,9 +62,9 @@ protected:
         EXPECT_EQ(window.card[CardField::link], link);
     }
 
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     FakeWindow window;
-    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}};
+    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}, temp.Path()};
 };
 
 TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesReply)
@@ -83,7 +84,7 @@ TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesRepl
         "status:  Pronto",
     };
     EXPECT_EQ(window.calls, expected);
-    EXPECT_FALSE(FileExists(ReplyFilePath()));
+    EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
 TEST_F(ReversePageReaderTest, LineEndsOfThePageDoNotMatter)
@@ -118,7 +119,7 @@ TEST_F(ReversePageReaderTest, FullPageInTheSiteLayoutGivesTheFirstResult)
 }
 
 // Missing and misplaced markers are never errors: the fixed cuts give empty or shifted values.
-TEST_F(ReversePageReaderTest, MarkerEdgeCases)
+TEST(ReadReversePage, MarkerEdgeCases)
 {
     struct Case {
         const char* name;
@@ -164,12 +165,57 @@ TEST_F(ReversePageReaderTest, MarkerEdgeCases)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        window.calls.clear();
-        Read(c.page);
-        ExpectContact(c.contactName, c.street, c.cap, c.town, kMapBase + c.mapTail);
-        EXPECT_EQ(window.calls.back(), "status:  Pronto");
-        EXPECT_FALSE(FileExists(ReplyFilePath()));
+        const Contact contact = ReadReversePage(c.page, kMapBase).contact;
+        EXPECT_EQ(contact.name, c.contactName);
+        EXPECT_EQ(contact.address, c.street);
+        EXPECT_EQ(contact.cap, c.cap);
+        EXPECT_EQ(contact.town, c.town);
+        EXPECT_EQ(contact.mapLink, kMapBase + c.mapTail);
+        EXPECT_EQ(contact.phone, "");
     }
+}
+
+// Only a marker makes a result: cut values alone may come from anywhere in the page.
+TEST(ReadReversePage, ResultOnlyWithTheNameOrTheAddressMarker)
+{
+    struct Case {
+        const char* name;
+        std::string page;
+        bool hadResult;
+    };
+    const Case cases[] = {
+        {"empty page", "", false},
+        {"no markers at all", "<html><body>Pagina</body></html>", false},
+        {"a name cut without its marker", std::string(56, '-') + "NAME" + kNameEnd, false},
+        {"an address cut without its marker", std::string(40, '-') + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd, false},
+        {"name marker alone", kNameMarker, true},
+        {"address marker alone", "x" + kAddressMarker, true},
+        {"the name marker cut short", kNameMarker.substr(0, kNameMarker.size() - 1), false},
+        {"worked example", Fixture("reverse_lookup_worked_example.html"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadReversePage(c.page, kMapBase).hadResult, c.hadResult);
+    }
+}
+
+TEST(ReadReversePage, NoResultPhraseAnywhereIsTheNotListedError)
+{
+    const std::string pages[] = {
+        "Non ci sono risultati",
+        Fixture("reverse_lookup_full_page.html") + "<p>Non ci sono risultati</p>",
+        kNameMarker + "Non ci sono risultati" + kNameEnd,
+    };
+    for (const auto& page : pages) {
+        try {
+            ReadReversePage(page, kMapBase);
+            ADD_FAILURE() << "no error for " << page.substr(0, 80);
+        } catch (const Error& error) {
+            EXPECT_STREQ(error.what(), "Numero telefonico non presente in elenco oppure non valido");
+        }
+    }
+    // The phrase split by a line end only counts once the lines are joined.
+    EXPECT_NO_THROW(ReadReversePage("Non ci sono\nrisultati", kMapBase));
 }
 
 TEST_F(ReversePageReaderTest, PhoneIsPrefixAndNumberAsTyped)
@@ -205,21 +251,21 @@ TEST_F(ReversePageReaderKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsEr
 {
     window.fields[SearchField::PrefNumTel] = "02";
     const std::string page = Fixture("reverse_lookup_full_page.html") + "<p>Non ci sono risultati</p>";
-    WriteWholeFile(ReplyFilePath(), page);
+    WriteWholeFile(ReplyFilePath(temp.Path()), page);
     try {
-        engine.ParseHTML(ReplyFilePath());
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "Numero telefonico non presente in elenco oppure non valido");
     }
     ExpectNothingChanged();
-    EXPECT_FALSE(FileExists(ReplyFilePath()));
+    EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
 TEST_F(ReversePageReaderKeepsEarlierContact, MissingReplyFileEndsWithIoError103)
 {
     try {
-        engine.ParseHTML(ReplyFilePath());
+        engine.ParseHTML(ReplyFilePath(temp.Path()));
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);

@@ -186,7 +186,7 @@ TEST_F(SearchesTest, FailedCheckFetchesNothingAndLeavesReplyFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteWholeFile(ReplyFilePath(), "left over");
+        WriteWholeFile(ReplyFilePath(temp.Path()), "left over");
         window.calls.clear();
         window.fields = c.fields;
 
@@ -199,7 +199,7 @@ TEST_F(SearchesTest, FailedCheckFetchesNothingAndLeavesReplyFile)
 
         EXPECT_TRUE(server.Requests().empty());
         EXPECT_TRUE(window.calls.empty());
-        EXPECT_EQ(ReadWholeFile(ReplyFilePath()), "left over");
+        EXPECT_EQ(ReadWholeFile(ReplyFilePath(temp.Path())), "left over");
     }
 }
 

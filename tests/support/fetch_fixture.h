@@ -13,13 +13,13 @@
 namespace rubricon::test {
 
 // An engine whose two services are one scripted server on 127.0.0.1, with
-// TEMP pointing at a folder of the test's own.
+// a temporary folder of the test's own.
 class FetchFixture : public ::testing::Test {
 protected:
-    ScopedTempFolder temp;
+    ScopedTempFolder temp {false};
     ScriptedHttpServer server;
     FakeWindow window;
-    LookupEngine engine {window, Hosts {server.HostPort(), server.HostPort()}};
+    LookupEngine engine {window, Hosts {server.HostPort(), server.HostPort()}, temp.Path()};
 
     std::string UrlOf(const std::string& target) const { return "http://" + server.HostPort() + target; }
 
