@@ -10,7 +10,7 @@ set -euo pipefail
 
 run=(
   cmake ninja-build g++ pkg-config
-  libboost-url1.81-dev          # brings libboost1.81-dev (Beast, Asio); never the 1.74 libboost-dev
+  libboost1.81-dev              # Beast and Asio; never the 1.74 libboost-dev
   qt6-base-dev
   qt6-svg-dev                   # the icon painter writes the scalable icon
   qt6-translations-l10n         # Qt's own dialogs and menus in Italian

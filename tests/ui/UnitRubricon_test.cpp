@@ -1,4 +1,5 @@
 #include "ui/blocking_run.h"
+#include "ui/clickable_label.h"
 #include "program_windows.h"
 
 #include <QLabel>
