@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything, makes the demo directory when
+# Installs what is missing, builds the three programs, makes the demo directory when
 # there is none, and starts Rubricon against rubricon-directory on this
 # machine; the service stops when the program ends.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh
-scripts/build.sh >/dev/null
+scripts/install-deps.sh run
+echo "Compilazione dei programmi (la prima volta richiede alcuni minuti)..."
+scripts/build.sh
 
 directory=build/apps/rubricon-directory
 port=${RUBRICON_DEMO_PORT:-8631}

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 preset=default
 [ "${1:-}" = "--sanitize" ] && preset=sanitize
-scripts/install-deps.sh
+scripts/install-deps.sh test
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset"
 ctest --preset "$preset"

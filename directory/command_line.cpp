@@ -7,13 +7,13 @@
 #include "directory/request_router.h"
 #include "engine/build_config.h"
 
+#include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
 
 namespace rubricon::directory {
 
@@ -85,49 +85,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a command was given; each option holds its default until the command line names it.
 struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
+    std::string listen = "127.0.0.1:8631";
+    std::string db = DefaultDatabasePath();
+    std::string latestVersion = kVersionText;
+    std::string entries = std::to_string(kDemoEntries);
+    // The CSV file of import, the number of remove.
+    std::string operand;
     bool help = false;
 };
-
-Arguments Parse(const std::vector<std::string>& args, const std::vector<std::string>& knownOptions)
-{
-    Arguments parsed;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--help" || arg == "-h") {
-            parsed.help = true;
-        } else if (arg.rfind("--", 0) == 0) {
-            if (std::find(knownOptions.begin(), knownOptions.end(), arg) == knownOptions.end()) {
-                throw UsageError("opzione sconosciuta: " + arg);
-            }
-            if (i + 1 >= args.size()) {
-                throw UsageError("manca il valore di " + arg);
-            }
-            if (!parsed.options.emplace(arg, args[++i]).second) {
-                throw UsageError("opzione ripetuta: " + arg);
-            }
-        } else {
-            parsed.positional.push_back(arg);
-        }
-    }
-    return parsed;
-}
-
-std::string Option(const Arguments& arguments, const std::string& name, const std::string& fallback)
-{
-    const auto found = arguments.options.find(name);
-    return found == arguments.options.end() ? fallback : found->second;
-}
-
-void ExpectPositional(const Arguments& arguments, std::size_t count, const char* what)
-{
-    if (arguments.positional.size() != count) {
-        throw UsageError(arguments.positional.size() < count ? std::string("manca ") + what
-                                                             : "argomento in pi\xC3\xB9: " + arguments.positional.back());
-    }
-}
 
 void MakeParentFolder(const std::string& path)
 {
@@ -163,14 +130,14 @@ boost::asio::ip::tcp::endpoint ListenEndpoint(const std::string& text)
 
 int Serve(const Arguments& arguments, std::ostream& out)
 {
-    const auto endpoint = ListenEndpoint(Option(arguments, "--listen", "127.0.0.1:8631"));
-    const std::string path = Option(arguments, "--db", DefaultDatabasePath());
+    const auto endpoint = ListenEndpoint(arguments.listen);
+    const std::string& path = arguments.db;
     if (!IsPostgresLocation(path) && !fs::exists(path)) {
         throw Error("il database " + path +
                     " non esiste: crearlo con 'rubricon-directory demo' o 'rubricon-directory import'");
     }
     const std::unique_ptr<DirectoryStore> store = OpenStore(path, StoreMode::read);
-    RequestRouter router(*store, Option(arguments, "--latest-version", kVersionText));
+    RequestRouter router(*store, arguments.latestVersion);
     boost::asio::io_context context;
     DirectoryServer server(context, endpoint, router);
     boost::asio::signal_set signals(context, SIGINT, SIGTERM);
@@ -187,13 +154,12 @@ int Serve(const Arguments& arguments, std::ostream& out)
 
 int Import(const Arguments& arguments, std::ostream& out)
 {
-    ExpectPositional(arguments, 1, "il file CSV da importare");
-    const std::string& csvPath = arguments.positional[0];
+    const std::string& csvPath = arguments.operand;
     std::ifstream input(csvPath, std::ios::binary);
     if (!input) {
         throw Error("impossibile leggere il file " + csvPath);
     }
-    const std::string path = Option(arguments, "--db", DefaultDatabasePath());
+    const std::string& path = arguments.db;
     const bool created = !IsPostgresLocation(path) && !fs::exists(path);
     if (created) {
         MakeParentFolder(path);
@@ -216,12 +182,11 @@ int Import(const Arguments& arguments, std::ostream& out)
 
 int Remove(const Arguments& arguments, std::ostream& out)
 {
-    ExpectPositional(arguments, 1, "il numero da cancellare");
-    const std::string& number = arguments.positional[0];
+    const std::string& number = arguments.operand;
     if (PhoneDigits(number).empty()) {
         throw UsageError("il numero non contiene cifre: " + number);
     }
-    const std::string path = Option(arguments, "--db", DefaultDatabasePath());
+    const std::string& path = arguments.db;
     if (!IsPostgresLocation(path) && !fs::exists(path)) {
         throw Error("il database " + path + " non esiste");
     }
@@ -234,7 +199,7 @@ int Remove(const Arguments& arguments, std::ostream& out)
 
 std::size_t DemoEntries(const Arguments& arguments)
 {
-    const std::string text = Option(arguments, "--entries", std::to_string(kDemoEntries));
+    const std::string& text = arguments.entries;
     if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos ||
         std::stoul(text) == 0) {
         throw UsageError("--entries vuole un numero intero da 1 a 99999999: " + text);
@@ -255,9 +220,8 @@ void DemoOnPostgres(const std::string& uri, std::size_t entries)
 
 int Demo(const Arguments& arguments, std::ostream& out)
 {
-    ExpectPositional(arguments, 0, "");
     const std::size_t entries = DemoEntries(arguments);
-    const std::string path = Option(arguments, "--db", DefaultDatabasePath());
+    const std::string& path = arguments.db;
     if (IsPostgresLocation(path)) {
         DemoOnPostgres(path, entries);
     } else {
@@ -277,6 +241,32 @@ int Demo(const Arguments& arguments, std::ostream& out)
     return kDone;
 }
 
+// What the parser left over; after "--" even "-x" is an argument, not an option.
+void RefuseExtras(const std::vector<std::string>& args, const std::vector<std::string>& extras)
+{
+    const auto mark = std::find(args.begin(), args.end(), "--");
+    for (const std::string& extra : extras) {
+        if (extra == "--") {
+            continue;
+        }
+        const bool option = extra.size() > 1 && extra.front() == '-' && std::find(args.begin(), mark, extra) != mark;
+        throw UsageError((option ? "opzione sconosciuta: " : "argomento in pi\xC3\xB9: ") + extra);
+    }
+}
+
+// The parser's complaint in the program's words: an option given twice, or left without its value.
+std::string UsageMessage(const CLI::App& command, const CLI::ParseError& error)
+{
+    const std::string what = error.what();
+    for (const CLI::Option* option : command.get_options()) {
+        const std::string name = option->get_name();
+        if (what.rfind(name + ":", 0) == 0) {
+            return (option->count() > 1 ? "opzione ripetuta: " : "manca il valore di ") + name;
+        }
+    }
+    return what;
+}
+
 } // namespace
 
 std::string DefaultDatabasePath()
@@ -291,38 +281,88 @@ std::string DefaultDatabasePath()
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-        (args.empty() ? err : out) << kGeneralHelp;
-        return args.empty() ? kBadArguments : kDone;
-    }
+    Arguments arguments;
+    CLI::App app("rubricon-directory", "rubricon-directory");
+    app.set_help_flag();
+    app.add_flag("-h,--help", arguments.help);
+    app.allow_extras();
+    app.require_subcommand(0, 1);
+
     struct Command {
+        CLI::App* app;
         const char* help;
-        std::vector<std::string> options;
+        // What the command misses when its operand is not given; null for a command without one.
+        const char* missingOperand;
         int (*run)(const Arguments&, std::ostream&);
     };
-    const std::map<std::string, Command> commands {
-        {"serve", {kServeHelp, {"--listen", "--db", "--latest-version"}, Serve}},
-        {"import", {kImportHelp, {"--db"}, Import}},
-        {"remove", {kRemoveHelp, {"--db"}, Remove}},
-        {"demo", {kDemoHelp, {"--db", "--entries"}, Demo}},
+    const auto addCommand = [&](const char* name, const char* help, const char* missingOperand,
+                                int (*run)(const Arguments&, std::ostream&)) {
+        CLI::App* command = app.add_subcommand(name);
+        command->set_help_flag();
+        command->add_flag("-h,--help", arguments.help);
+        command->allow_extras();
+        command->add_option("--db", arguments.db);
+        if (missingOperand) {
+            command->add_option("operand", arguments.operand);
+        }
+        return Command {command, help, missingOperand, run};
     };
-    const auto command = commands.find(args[0]);
+    std::vector<Command> commands {
+        addCommand("serve", kServeHelp, nullptr, Serve),
+        addCommand("import", kImportHelp, "il file CSV da importare", Import),
+        addCommand("remove", kRemoveHelp, "il numero da cancellare", Remove),
+        addCommand("demo", kDemoHelp, nullptr, Demo),
+    };
+    commands[0].app->add_option("--listen", arguments.listen);
+    commands[0].app->add_option("--latest-version", arguments.latestVersion);
+    commands[3].app->add_option("--entries", arguments.entries);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    const auto chosen = [&] {
+        return std::find_if(commands.begin(), commands.end(), [](const Command& c) { return c.app->parsed(); });
+    };
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        const auto command = chosen();
+        if (command == commands.end()) {
+            err << "rubricon-directory: " << error.what() << "\n\n" << kGeneralHelp;
+            return kBadArguments;
+        }
+        err << "rubricon-directory " << command->app->get_name() << ": " << UsageMessage(*command->app, error) << "\n\n"
+            << command->help;
+        return kBadArguments;
+    }
+    const auto command = chosen();
     if (command == commands.end()) {
-        err << "rubricon-directory: comando sconosciuto: " << args[0] << "\n\n" << kGeneralHelp;
+        const std::vector<std::string> extras = app.remaining();
+        if (arguments.help && extras.empty()) {
+            out << kGeneralHelp;
+            return kDone;
+        }
+        if (extras.empty()) {
+            err << kGeneralHelp;
+        } else {
+            err << "rubricon-directory: comando sconosciuto: " << extras.front() << "\n\n" << kGeneralHelp;
+        }
         return kBadArguments;
     }
     try {
-        const Arguments arguments = Parse(args, command->second.options);
         if (arguments.help) {
-            out << command->second.help;
+            out << command->help;
             return kDone;
         }
-        return command->second.run(arguments, out);
+        RefuseExtras(args, app.remaining(true));
+        if (command->missingOperand && command->app->count("operand") == 0) {
+            throw UsageError(std::string("manca ") + command->missingOperand);
+        }
+        return command->run(arguments, out);
     } catch (const UsageError& error) {
-        err << "rubricon-directory " << args[0] << ": " << error.what() << "\n\n" << command->second.help;
+        err << "rubricon-directory " << command->app->get_name() << ": " << error.what() << "\n\n" << command->help;
         return kBadArguments;
     } catch (const std::exception& error) {
-        err << "rubricon-directory " << args[0] << ": " << error.what() << "\n";
+        err << "rubricon-directory " << command->app->get_name() << ": " << error.what() << "\n";
         return kFailed;
     }
 }

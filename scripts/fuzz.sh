@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh 3600 NAME     NAME (e.g. reverse_page) for an hour, keeping what it finds in fuzz/found/NAME
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh fuzz
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

@@ -1,24 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
-# Quick when everything is already there, so the other scripts always call it.
+# Installs the Debian 12 packages that a purpose needs; quick when they are
+# already there, so the other scripts always call it.
+#   scripts/install-deps.sh [run] [test] [fuzz] [package]
+#     run      building and running the three programs (always included)
+#     test     the test suites and benchmarks, with their real servers
+#     fuzz     the libFuzzer targets
+#     package  building the Debian packages and checking their installation
 set -euo pipefail
 
-packages=(
+run=(
   cmake ninja-build g++ pkg-config
-  libboost-url1.81-dev          # brings libboost1.81-dev (Beast, Asio); never the 1.74 libboost-dev
+  libboost1.81-dev              # Beast and Asio; never the 1.74 libboost-dev
   qt6-base-dev
   qt6-svg-dev                   # the icon painter writes the scalable icon
   qt6-translations-l10n         # Qt's own dialogs and menus in Italian
-  libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   libpq-dev                     # the directory service's PostgreSQL store
+  libcli11-dev                  # the programs' command lines
+  nlohmann-json3-dev            # rubricon-lookup's JSON output
+)
+test=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15                 # a real server for its tests, started by the tests themselves
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
-  clang libclang-rt-14-dev      # libFuzzer for the fuzz targets
+)
+fuzz=(
+  clang libclang-rt-14-dev      # libFuzzer
+)
+package=(
   dpkg-dev                      # dpkg-shlibdeps, which CPack asks for the packages' dependencies
   lintian desktop-file-utils appstream systemd adduser file iproute2   # checks of the packages and their installation
 )
+
+packages=("${run[@]}")
+for purpose in "$@"; do
+  case "$purpose" in
+    run) ;;
+    test) packages+=("${test[@]}") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    *) echo "usage: $0 [run] [test] [fuzz] [package]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

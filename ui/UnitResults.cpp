@@ -9,46 +9,51 @@
 #include "ui/window_keys.h"
 #include "ui/window_placement.h"
 #include "ui/windows1252.h"
+#include "ui_UnitResults.h"
 
 using rubricon::CardField;
 using namespace rubricon::ui;
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+TForm2::TForm2(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_ui(std::make_unique<Ui::TForm2>())
 {
-    m_ui.setupUi(this);
+    m_ui->setupUi(this);
     // Only the main window keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
-    SetColour(m_ui.nominativo, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
-    SetColour(m_ui.CAP, QPalette::Text, Colour(SystemColour::GradientActiveCaption));
+    SetColour(m_ui->nominativo, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
+    SetColour(m_ui->CAP, QPalette::Text, Colour(SystemColour::GradientActiveCaption));
     UsePixelHeights(this);
     FitTexts(this);
     ShowFieldBeginnings(this);
 
-    connect(m_ui.lblMappa, &ClickableLabel::clicked, this, &TForm2::lblMappaClick);
-    connect(m_ui.imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
-    connect(m_ui.Ritorna, &QPushButton::clicked, this, &TForm2::RitornaClick);
+    connect(m_ui->lblMappa, &ClickableLabel::clicked, this, &TForm2::lblMappaClick);
+    connect(m_ui->imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
+    connect(m_ui->Ritorna, &QPushButton::clicked, this, &TForm2::RitornaClick);
 
-    auto* keys = new WindowKeys(this, [this] { return m_ui.Ritorna; }, nullptr);
-    for (QWidget* widget : std::initializer_list<QWidget*> {m_ui.nominativo, m_ui.numtel, m_ui.comune, m_ui.CAP,
-                                                            m_ui.Indirizzo, m_ui.Ritorna})
+    auto* keys = new WindowKeys(this, [this] { return m_ui->Ritorna; }, nullptr);
+    for (QWidget* widget : std::initializer_list<QWidget*> {m_ui->nominativo, m_ui->numtel, m_ui->comune, m_ui->CAP,
+                                                            m_ui->Indirizzo, m_ui->Ritorna})
         keys->Watch(widget);
-    m_ui.nominativo->setFocus();
+    m_ui->nominativo->setFocus();
 }
+
+// Here, where the generated form class is complete.
+TForm2::~TForm2() = default;
 
 void TForm2::SetCardText(CardField field, const std::string& text)
 {
     // The map address is kept as it came; the shown fields are upper case.
     if (field == CardField::link) {
-        m_ui.link->setText(FromWindows1252(text));
+        m_ui->link->setText(FromWindows1252(text));
         return;
     }
     const QString upper = FromWindows1252(UpperCase1252(text));
     switch (field) {
-    case CardField::nominativo: SetFieldText(m_ui.nominativo, upper); break;
-    case CardField::numtel: SetFieldText(m_ui.numtel, upper); break;
-    case CardField::comune: SetFieldText(m_ui.comune, upper); break;
-    case CardField::CAP: SetFieldText(m_ui.CAP, upper); break;
-    case CardField::Indirizzo: SetFieldText(m_ui.Indirizzo, upper); break;
+    case CardField::nominativo: SetFieldText(m_ui->nominativo, upper); break;
+    case CardField::numtel: SetFieldText(m_ui->numtel, upper); break;
+    case CardField::comune: SetFieldText(m_ui->comune, upper); break;
+    case CardField::CAP: SetFieldText(m_ui->CAP, upper); break;
+    case CardField::Indirizzo: SetFieldText(m_ui->Indirizzo, upper); break;
     case CardField::link: break;
     }
 }
@@ -61,8 +66,8 @@ void TForm2::ShowCard()
 void TForm2::lblMappaClick()
 {
     RunHandler([this] {
-        rubricon::CheckAddressForMap(ToWindows1252(m_ui.Indirizzo->text()));
-        OpenWebAddress(m_ui.link->text());
+        rubricon::CheckAddressForMap(ToWindows1252(m_ui->Indirizzo->text()));
+        OpenWebAddress(m_ui->link->text());
     });
 }
 

@@ -8,42 +8,47 @@
 #include "ui/window_keys.h"
 #include "ui/window_placement.h"
 #include "ui/windows1252.h"
+#include "ui_UnitResults2.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 using namespace rubricon::ui;
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint)
+TForm3::TForm3(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_ui(std::make_unique<Ui::TForm3>())
 {
-    m_ui.setupUi(this);
+    m_ui->setupUi(this);
     // Only the main window keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     SetColour(this, QPalette::Window, Colour(SystemColour::ButtonFace));
-    SetColour(m_ui.Lista, QPalette::Text, Colour(SystemColour::ActiveCaption));
+    SetColour(m_ui->Lista, QPalette::Text, Colour(SystemColour::ActiveCaption));
     UsePixelHeights(this);
     FitTexts(this);
 
-    connect(m_ui.Salva, &QPushButton::clicked, this, &TForm3::SalvaClick);
-    connect(m_ui.Ritorna, &QPushButton::clicked, this, &TForm3::RitornaClick);
+    connect(m_ui->Salva, &QPushButton::clicked, this, &TForm3::SalvaClick);
+    connect(m_ui->Ritorna, &QPushButton::clicked, this, &TForm3::RitornaClick);
 
     // Enter presses the focused button; in the list it does nothing.
     auto* keys = new WindowKeys(this, nullptr, nullptr);
-    keys->Watch(m_ui.Salva);
-    keys->Watch(m_ui.Ritorna);
-    m_ui.Ritorna->setFocus();
+    keys->Watch(m_ui->Salva);
+    keys->Watch(m_ui->Ritorna);
+    m_ui->Ritorna->setFocus();
     FormCreate();
 }
 
+// Here, where the generated form class is complete.
+TForm3::~TForm3() = default;
+
 void TForm3::FormCreate()
 {
-    RunHandler([this] { m_ui.Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); });
+    RunHandler([this] { m_ui->Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); });
 }
 
 void TForm3::SetListText(const std::string& text)
 {
     m_listText = text;
-    m_ui.Lista->setPlainText(FromWindows1252(text));
+    m_ui->Lista->setPlainText(FromWindows1252(text));
 }
 
 void TForm3::ShowList()

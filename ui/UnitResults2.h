@@ -1,11 +1,14 @@
 #pragma once
 
-#include "ui_UnitResults2.h"
-
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <string>
+
+namespace Ui {
+class TForm3;
+}
 
 // The result list: the directory service's reply, which can be saved.
 class TForm3 : public QWidget {
@@ -13,6 +16,7 @@ class TForm3 : public QWidget {
 
 public:
     explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
 
     // The whole list at once, in Windows-1252; saving writes exactly these bytes.
     void SetListText(const std::string& text);
@@ -24,7 +28,7 @@ public:
 private:
     void FormCreate();
 
-    Ui::TForm3 m_ui;
+    std::unique_ptr<Ui::TForm3> m_ui;
     std::string m_listText;
     QString m_lastFileName;
     bool m_placed = false;

@@ -12,6 +12,7 @@
 #include "ui/web_address.h"
 #include "ui/window_keys.h"
 #include "ui/windows1252.h"
+#include "ui_UnitRubricon.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -30,33 +31,33 @@ const QString kPortPlaceholder = QStringLiteral("Porta");
 
 } // namespace
 
-TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_engine(*this, std::move(hosts))
+TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts))
 {
-    m_ui.setupUi(this);
-    m_ui.GOURL->setText(ProductAddress());
-    m_ui.GOURL->setAccessibleName(ProductAddress());
+    m_ui->setupUi(this);
+    m_ui->GOURL->setText(ProductAddress());
+    m_ui->GOURL->setAccessibleName(ProductAddress());
     SetUpStatusBar();
     SetUpLooks();
-    SetDefaultSearchButton(m_ui.CercaNum);
+    SetDefaultSearchButton(m_ui->CercaNum);
 
-    connect(m_ui.CercaNominativo, &QPushButton::clicked, this, &TForm1::CercaNominativoClick);
-    connect(m_ui.CercaNum, &QPushButton::clicked, this, &TForm1::CercaNumClick);
-    connect(m_ui.CercaLoc, &QPushButton::clicked, this, &TForm1::CercaLocClick);
-    connect(m_ui.btnUpdate, &QPushButton::clicked, this, &TForm1::btnUpdateClick);
-    connect(m_ui.btnReset, &QPushButton::clicked, this, &TForm1::btnResetClick);
-    connect(m_ui.GOURL, &ClickableLabel::clicked, this, &TForm1::GOURLClick);
-    connect(m_ui.Image2, &ClickableLabel::clicked, this, &TForm1::Image2Click);
-    connect(m_ui.Label12, &ClickableLabel::clicked, this, &TForm1::Label12Click);
-    connect(m_ui.ConfProxy, &ClickableLabel::clicked, this, &TForm1::ConfProxyClick);
-    connect(m_ui.PortaProxy, &QLineEdit::textChanged, this, &TForm1::PortaProxyChange);
-    connect(m_ui.btnProxy, &QPushButton::clicked, this, &TForm1::btnProxyClick);
+    connect(m_ui->CercaNominativo, &QPushButton::clicked, this, &TForm1::CercaNominativoClick);
+    connect(m_ui->CercaNum, &QPushButton::clicked, this, &TForm1::CercaNumClick);
+    connect(m_ui->CercaLoc, &QPushButton::clicked, this, &TForm1::CercaLocClick);
+    connect(m_ui->btnUpdate, &QPushButton::clicked, this, &TForm1::btnUpdateClick);
+    connect(m_ui->btnReset, &QPushButton::clicked, this, &TForm1::btnResetClick);
+    connect(m_ui->GOURL, &ClickableLabel::clicked, this, &TForm1::GOURLClick);
+    connect(m_ui->Image2, &ClickableLabel::clicked, this, &TForm1::Image2Click);
+    connect(m_ui->Label12, &ClickableLabel::clicked, this, &TForm1::Label12Click);
+    connect(m_ui->ConfProxy, &ClickableLabel::clicked, this, &TForm1::ConfProxyClick);
+    connect(m_ui->PortaProxy, &QLineEdit::textChanged, this, &TForm1::PortaProxyChange);
+    connect(m_ui->btnProxy, &QPushButton::clicked, this, &TForm1::btnProxyClick);
 
-    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.Ind, m_ui.NumCiv, m_ui.Localita, m_ui.PrefNumTel,
-                             m_ui.NumTel, m_ui.HostProxy})
+    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita, m_ui->PrefNumTel,
+                             m_ui->NumTel, m_ui->HostProxy})
         field->installEventFilter(this);
     SetUpKeys();
 
-    m_ui.cognome->setFocus();
+    m_ui->cognome->setFocus();
     FormCreate();
 }
 
@@ -85,15 +86,15 @@ void TForm1::SetUpStatusBar()
     // The last panel takes the rest of the bar.
     const Panel panels[4] = {{55, Qt::AlignCenter}, {60, Qt::AlignCenter}, {50, Qt::AlignLeft | Qt::AlignVCenter},
                              {0, Qt::AlignRight | Qt::AlignVCenter}};
-    m_ui.StatusBar1->setFixedHeight(28);
+    m_ui->StatusBar1->setFixedHeight(28);
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(m_ui.StatusBar1);
+        auto* panel = new QLabel(m_ui->StatusBar1);
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setAlignment(panels[i].alignment);
         if (panels[i].width > 0)
             panel->setFixedWidth(panels[i].width);
-        m_ui.StatusBar1->addWidget(panel, panels[i].width > 0 ? 0 : 1);
+        m_ui->StatusBar1->addWidget(panel, panels[i].width > 0 ? 0 : 1);
         m_statusPanels[i] = panel;
     }
     m_statusPanels[0]->setText(QStringLiteral("Rubricon"));
@@ -102,26 +103,26 @@ void TForm1::SetUpStatusBar()
 
 void TForm1::SetUpLooks()
 {
-    for (QLabel* title : {m_ui.Label2, m_ui.Label11, m_ui.Label1})
+    for (QLabel* title : {m_ui->Label2, m_ui->Label11, m_ui->Label1})
         SetColour(title, QPalette::WindowText, Colour(SystemColour::MenuHighlight));
-    for (QLabel* link : std::initializer_list<QLabel*> {m_ui.GOURL, m_ui.ConfProxy})
+    for (QLabel* link : std::initializer_list<QLabel*> {m_ui->GOURL, m_ui->ConfProxy})
         SetColour(link, QPalette::WindowText, Colour(SystemColour::HotLight));
-    for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.Ind, m_ui.NumCiv, m_ui.Localita})
+    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita})
         SetColour(field, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
-    for (QLineEdit* field : {m_ui.PrefNumTel, m_ui.NumTel})
+    for (QLineEdit* field : {m_ui->PrefNumTel, m_ui->NumTel})
         SetColour(field, QPalette::Text, Colour(SystemColour::Window));
-    SetColour(m_ui.StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
+    SetColour(m_ui->StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
-    FitTexts(m_ui.centralwidget);
+    FitTexts(m_ui->centralwidget);
     ShowFieldBeginnings(this);
 }
 
 void TForm1::SetUpKeys()
 {
-    auto* keys = new WindowKeys(this, [this] { return m_defaultSearch; }, [this] { return m_ui.btnReset; });
-    for (QLineEdit* field : m_ui.centralwidget->findChildren<QLineEdit*>())
+    auto* keys = new WindowKeys(this, [this] { return m_defaultSearch; }, [this] { return m_ui->btnReset; });
+    for (QLineEdit* field : m_ui->centralwidget->findChildren<QLineEdit*>())
         keys->Watch(field);
-    for (QPushButton* button : m_ui.centralwidget->findChildren<QPushButton*>())
+    for (QPushButton* button : m_ui->centralwidget->findChildren<QPushButton*>())
         keys->Watch(button);
 }
 
@@ -148,14 +149,14 @@ std::string TForm1::FieldText(SearchField field) const
 {
     const QLineEdit* edit = nullptr;
     switch (field) {
-    case SearchField::cognome: edit = m_ui.cognome; break;
-    case SearchField::nome: edit = m_ui.nome; break;
-    case SearchField::citta: edit = m_ui.citta; break;
-    case SearchField::Ind: edit = m_ui.Ind; break;
-    case SearchField::NumCiv: edit = m_ui.NumCiv; break;
-    case SearchField::Localita: edit = m_ui.Localita; break;
-    case SearchField::PrefNumTel: edit = m_ui.PrefNumTel; break;
-    case SearchField::NumTel: edit = m_ui.NumTel; break;
+    case SearchField::cognome: edit = m_ui->cognome; break;
+    case SearchField::nome: edit = m_ui->nome; break;
+    case SearchField::citta: edit = m_ui->citta; break;
+    case SearchField::Ind: edit = m_ui->Ind; break;
+    case SearchField::NumCiv: edit = m_ui->NumCiv; break;
+    case SearchField::Localita: edit = m_ui->Localita; break;
+    case SearchField::PrefNumTel: edit = m_ui->PrefNumTel; break;
+    case SearchField::NumTel: edit = m_ui->NumTel; break;
     }
     return ToWindows1252(edit->text());
 }
@@ -223,7 +224,7 @@ void TForm1::btnUpdateClick()
 void TForm1::btnResetClick()
 {
     RunHandler([this] {
-        for (QLineEdit* field : {m_ui.cognome, m_ui.nome, m_ui.citta, m_ui.PrefNumTel, m_ui.NumTel})
+        for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->PrefNumTel, m_ui->NumTel})
             field->setText(QString());
     });
 }
@@ -250,28 +251,28 @@ void TForm1::Label12Click()
 void TForm1::ConfProxyClick()
 {
     RunHandler([this] {
-        m_ui.Label8->hide();
-        m_ui.Label9->hide();
-        m_ui.ConfProxy->hide();
-        m_ui.HostProxy->show();
-        m_ui.PortaProxy->show();
-        m_ui.btnProxy->show();
+        m_ui->Label8->hide();
+        m_ui->Label9->hide();
+        m_ui->ConfProxy->hide();
+        m_ui->HostProxy->show();
+        m_ui->PortaProxy->show();
+        m_ui->btnProxy->show();
     });
 }
 
 void TForm1::HostProxyClick()
 {
     RunHandler([this] {
-        if (m_ui.HostProxy->text() == kHostPlaceholder)
-            m_ui.HostProxy->setText(QString());
+        if (m_ui->HostProxy->text() == kHostPlaceholder)
+            m_ui->HostProxy->setText(QString());
     });
 }
 
 void TForm1::PortaProxyChange()
 {
     RunHandler([this] {
-        if (m_ui.PortaProxy->text() == kPortPlaceholder)
-            m_ui.PortaProxy->setText(QString());
+        if (m_ui->PortaProxy->text() == kPortPlaceholder)
+            m_ui->PortaProxy->setText(QString());
     });
 }
 
@@ -279,51 +280,51 @@ void TForm1::btnProxyClick()
 {
     RunHandler([this] {
         try {
-            m_engine.StoreProxy(ToWindows1252(m_ui.HostProxy->text()), ToWindows1252(m_ui.PortaProxy->text()));
+            m_engine.StoreProxy(ToWindows1252(m_ui->HostProxy->text()), ToWindows1252(m_ui->PortaProxy->text()));
         } catch (const rubricon::Error&) {
             // The host is stored already; only the refused port is wiped.
-            m_ui.PortaProxy->setText(QString());
+            m_ui->PortaProxy->setText(QString());
             throw;
         }
-        m_ui.HostProxy->hide();
-        m_ui.PortaProxy->hide();
-        m_ui.btnProxy->hide();
-        m_ui.Label8->show();
-        m_ui.Label9->show();
-        m_ui.ConfProxy->show();
+        m_ui->HostProxy->hide();
+        m_ui->PortaProxy->hide();
+        m_ui->btnProxy->hide();
+        m_ui->Label8->show();
+        m_ui->Label9->show();
+        m_ui->ConfProxy->show();
     });
 }
 
 void TForm1::cognomeMouseActivate()
 {
-    SetDefaultSearchButton(m_ui.CercaNum);
+    SetDefaultSearchButton(m_ui->CercaNum);
 }
 
 void TForm1::nomeMouseActivate()
 {
-    SetDefaultSearchButton(m_ui.CercaNum);
+    SetDefaultSearchButton(m_ui->CercaNum);
 }
 
 void TForm1::cittaMouseActivate()
 {
-    SetDefaultSearchButton(m_ui.CercaNum);
+    SetDefaultSearchButton(m_ui->CercaNum);
 }
 
 void TForm1::IndMouseActivate()
 {
-    SetDefaultSearchButton(m_ui.CercaLoc);
+    SetDefaultSearchButton(m_ui->CercaLoc);
 }
 
 void TForm1::NumTelMouseActivate()
 {
-    SetDefaultSearchButton(m_ui.CercaNominativo);
+    SetDefaultSearchButton(m_ui->CercaNominativo);
 }
 
 void TForm1::SetDefaultSearchButton(QPushButton* button)
 {
     RunHandler([this, button] {
         m_defaultSearch = button;
-        for (QPushButton* search : {m_ui.CercaNominativo, m_ui.CercaNum, m_ui.CercaLoc})
+        for (QPushButton* search : {m_ui->CercaNominativo, m_ui->CercaNum, m_ui->CercaLoc})
             search->setDefault(search == button);
     });
 }
@@ -332,18 +333,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         // Any button; the press then goes on to the field as usual.
-        if (watched == m_ui.cognome)
+        if (watched == m_ui->cognome)
             cognomeMouseActivate();
-        else if (watched == m_ui.nome)
+        else if (watched == m_ui->nome)
             nomeMouseActivate();
-        else if (watched == m_ui.citta)
+        else if (watched == m_ui->citta)
             cittaMouseActivate();
         // Any field of the address panel, so that Enter runs the search being filled in.
-        else if (watched == m_ui.Ind || watched == m_ui.NumCiv || watched == m_ui.Localita)
+        else if (watched == m_ui->Ind || watched == m_ui->NumCiv || watched == m_ui->Localita)
             IndMouseActivate();
-        else if (watched == m_ui.PrefNumTel || watched == m_ui.NumTel)
+        else if (watched == m_ui->PrefNumTel || watched == m_ui->NumTel)
             NumTelMouseActivate();
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui.HostProxy
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->HostProxy
                && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         HostProxyClick();
     }

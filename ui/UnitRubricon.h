@@ -3,9 +3,10 @@
 #include "engine/hosts.h"
 #include "engine/lookup_engine.h"
 #include "engine/window_port.h"
-#include "ui_UnitRubricon.h"
 
 #include <QMainWindow>
+
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -13,6 +14,10 @@ class QPushButton;
 
 class TForm2;
 class TForm3;
+
+namespace Ui {
+class TForm1;
+}
 
 // The main window: the three search panels, the links, the proxy editor and
 // the status bar. It is the engine's window: every engine operation reaches
@@ -73,7 +78,7 @@ private:
     void SetUpKeys();
     QString ProductAddress() const;
 
-    Ui::TForm1 m_ui;
+    std::unique_ptr<Ui::TForm1> m_ui;
     rubricon::LookupEngine m_engine;
     TForm2* m_card = nullptr;
     TForm3* m_list = nullptr;

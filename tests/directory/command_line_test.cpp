@@ -52,6 +52,11 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
         {"demo with no entries", {"demo", "--entries", "0"}, "--entries vuole un numero intero"},
         {"demo entries negative", {"demo", "--entries", "-5"}, "--entries vuole un numero intero"},
         {"demo entries too many", {"demo", "--entries", "100000000"}, "--entries vuole un numero intero"},
+        {"unknown option with a joined value", {"serve", "--port=80"}, "opzione sconosciuta: --port=80"},
+        {"option twice with joined values", {"demo", "--db=a", "--db=b"}, "opzione ripetuta: --db"},
+        {"joined value checked like a separate one", {"demo", "--entries=many"}, "--entries vuole un numero intero"},
+        {"an option name after -- is an argument", {"import", "--", "a.csv", "--db"}, "argomento in pi\xC3\xB9: --db"},
+        {"a second command is an argument", {"import", "a.csv", "serve"}, "argomento in pi\xC3\xB9: serve"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,14 +68,18 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
 
 TEST(CommandLineTest, HelpForEachCommand)
 {
-    for (const char* command : {"serve", "import", "remove", "demo"}) {
-        SCOPED_TRACE(command);
-        const Outcome outcome = RunDirectory({command, "--help"});
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(Holds(outcome.out, std::string("Uso: rubricon-directory ") + command)) << outcome.out;
+    for (const char* flag : {"--help", "-h"}) {
+        for (const char* command : {"serve", "import", "remove", "demo"}) {
+            SCOPED_TRACE(std::string(command) + " " + flag);
+            const Outcome outcome = RunDirectory({command, flag});
+            EXPECT_EQ(outcome.status, 0);
+            EXPECT_TRUE(Holds(outcome.out, std::string("Uso: rubricon-directory ") + command)) << outcome.out;
+        }
+        const Outcome general = RunDirectory({flag});
+        EXPECT_EQ(general.status, 0);
+        EXPECT_TRUE(Holds(general.out, "Uso: rubricon-directory COMANDO")) << general.out;
     }
     EXPECT_TRUE(Holds(RunDirectory({"import", "--help"}).out, kCsvHeader));
-    EXPECT_EQ(RunDirectory({"--help"}).status, 0);
 }
 
 TEST(CommandLineTest, UnusableFilesAndPortsFail)
@@ -162,6 +171,20 @@ TEST(CommandLineTest, DemoMakesAsManyEntriesAsAsked)
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(Holds(outcome.out, "con 300 voci")) << outcome.out;
     EXPECT_EQ(SqliteStore(db, SqliteDb::Mode::existing).Count(), 300);
+}
+
+TEST(CommandLineTest, JoinedValuesAndDashDashAreUnderstood)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("joined.sqlite");
+    Outcome outcome = RunDirectory({"demo", "--entries=200", "--db=" + db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(SqliteStore(db, SqliteDb::Mode::existing).Count(), 200);
+
+    // After --, a text that starts with "-" is the command's argument.
+    outcome = RunDirectory({"remove", "--db", db, "--", "--06 1234567"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(Holds(outcome.err, "nessuna voce con il numero --06 1234567")) << outcome.err;
 }
 
 // Restores an environment variable at the end of the scope.

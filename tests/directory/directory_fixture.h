@@ -3,6 +3,7 @@
 #include "directory/directory_server.h"
 #include "directory/directory_store.h"
 #include "directory/sqlite_store.h"
+#include "engine/build_config.h"
 #include "scoped_temp_folder.h"
 
 #include <boost/asio/io_context.hpp>
@@ -69,7 +70,7 @@ RawReply Get(unsigned short port, const std::string& target);
 // its own, reading the database at location (a file or a URI) through its own store.
 class RunningService {
 public:
-    explicit RunningService(const std::string& location, const std::string& latestVersion = "2.0.1.0");
+    explicit RunningService(const std::string& location, const std::string& latestVersion = kVersionText);
     RunningService(const RunningService&) = delete;
     RunningService& operator=(const RunningService&) = delete;
     ~RunningService();

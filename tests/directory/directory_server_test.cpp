@@ -2,6 +2,7 @@
 #include "directory/query_string.h"
 
 #include "directory_fixture.h"
+#include "engine/build_config.h"
 #include "loopback.h"
 #include "engine/text_rules.h"
 
@@ -224,7 +225,7 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
-    RequestRouter router(store, "2.0.1.0");
+    RequestRouter router(store, kVersionText);
 
     EXPECT_THROW(store.Remove("06 1234567"), StoreError);
     Entry added = FixtureEntries().front();
@@ -254,11 +255,11 @@ TEST_F(DirectoryServerTest, KeepAliveAnswersSeveralRequestsOnOneConnection)
         service.Port(), {GetRequest("/lastver.txt", true), GetRequest("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI", true),
                          GetRequest("/downloads.php", true)});
     ASSERT_EQ(replies.size(), 3u);
-    EXPECT_EQ(replies[0].body, "2.0.1.0");
+    EXPECT_EQ(replies[0].body, kVersionText);
     EXPECT_EQ(replies[1].body, "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
     EXPECT_EQ(replies[2].status, 200u);
     EXPECT_EQ(replies[2].contentType, "text/html; charset=windows-1252");
-    EXPECT_NE(replies[2].body.find("Rubricon 2.0.1.0"), std::string::npos);
+    EXPECT_NE(replies[2].body.find(std::string("Rubricon ") + kVersionText), std::string::npos);
 }
 
 // Connections that were opened and never sent anything, closed at the end of the scope.
@@ -293,7 +294,7 @@ TEST_F(DirectoryServerTest, AThousandIdleConnectionsDoNotStopOthersBeingServed)
     ASSERT_EQ(idle.Count(), 1000u);
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI").body,
               "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
-    EXPECT_EQ(Fetch("/lastver.txt").body, "2.0.1.0");
+    EXPECT_EQ(Fetch("/lastver.txt").body, kVersionText);
 }
 
 // Everything the peer sends until it closes, waiting at most ten seconds for each piece.
@@ -318,7 +319,7 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
 #endif
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    RequestRouter router(store, "2.0.1.0");
+    RequestRouter router(store, kVersionText);
     boost::asio::io_context context;
     DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router);
     server.Start();
@@ -347,7 +348,7 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
     for (int fd : clients.Fds()) {
         const std::string reply = ReadUntilClosed(fd);
         EXPECT_EQ(reply.substr(0, 15), "HTTP/1.1 200 OK");
-        EXPECT_TRUE(reply.ends_with("\r\n\r\n2.0.1.0")) << reply;
+        EXPECT_TRUE(reply.ends_with(std::string("\r\n\r\n") + kVersionText)) << reply;
     }
     boost::asio::post(context, [&] { server.Stop(); });
     context.stop();

@@ -1,5 +1,6 @@
 #include "directory_fixture.h"
 
+#include "engine/build_config.h"
 #include "engine/lookup_engine.h"
 #include "fake_window.h"
 #include "scoped_temp_folder.h"
@@ -20,7 +21,7 @@ using rubricon::test::ScopedTempFolder;
 // for both of its services, as run.sh sets it up.
 class EngineEndToEndTest : public ::testing::Test {
 protected:
-    explicit EngineEndToEndTest(const std::string& latestVersion = "2.0.1.0") : service(database.Path(), latestVersion) {}
+    explicit EngineEndToEndTest(const std::string& latestVersion = kVersionText) : service(database.Path(), latestVersion) {}
 
     std::string Host() const { return "127.0.0.1:" + std::to_string(service.Port()); }
 

@@ -1,3 +1,4 @@
+#include "engine/build_config.h"
 #include "engine/errors.h"
 #include "engine/fetch_failure.h"
 #include "engine/http/reply_reader.h"
@@ -124,7 +125,7 @@ TEST_F(LastFetchFailure, AFailedUpdateCheckLeavesItsOwnCause)
 
     // A check that succeeds is not the last fetch: the search's own is.
     engine.State().UpdateChecked = false;
-    server.Add(test::Reply(200, "2.0.1.0"));
+    server.Add(test::Reply(200, kVersionText));
     server.Add(test::Reply(500));
     EXPECT_THROW(engine.CercaNumClick(), Error);
     ASSERT_TRUE(engine.LastFetchFailure());

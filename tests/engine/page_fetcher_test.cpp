@@ -1,6 +1,7 @@
 #include "engine/errors.h"
 #include "engine/temp_files.h"
 
+#include "engine/build_config.h"
 #include "fetch_fixture.h"
 #include "loopback.h"
 
@@ -316,7 +317,7 @@ class FirstFetch : public test::FetchFixture {};
 
 TEST_F(FirstFetch, AsksForTheLatestVersionBeforeItsOwnRequestOnlyOnce)
 {
-    server.Add(Reply(200, "2.0.1.0\r\n"));
+    server.Add(Reply(200, std::string(kVersionText) + "\r\n"));
     server.Add(Reply(200, "first"));
     server.Add(Reply(200, "second"));
     EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/first"), temp.File("reply")));

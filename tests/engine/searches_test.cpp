@@ -1,3 +1,4 @@
+#include "engine/build_config.h"
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
@@ -62,7 +63,7 @@ protected:
 
 TEST_F(SearchesTest, FirstSearchChecksLatestVersionFirstThenFillsCard)
 {
-    server.Add(Reply(200, "2.0.1.0\r\n"));
+    server.Add(Reply(200, std::string(kVersionText) + "\r\n"));
     server.Add(Reply(200, ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html")));
     window.fields = {{SearchField::PrefNumTel, "051"}, {SearchField::NumTel, "1234567"}};
 
@@ -315,7 +316,7 @@ TEST(SharedTempFolder, AnotherUsersFilesAtTheOldPathsStopNoSearch)
     for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"})
         WriteWholeFile(shared.File(name), "planted by root");
     test::ScriptedHttpServer server;
-    server.Add(Reply(200, "2.0.1.0"));
+    server.Add(Reply(200, kVersionText));
     server.Add(Reply(200, "Rossi Mario~~~~Rossi Anna"));
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");

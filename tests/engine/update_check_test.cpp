@@ -1,6 +1,7 @@
 #include "engine/errors.h"
 
 #include "fetch_fixture.h"
+#include "product_version.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ constexpr const char* kNewVersion =
     "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.";
 constexpr const char* kNothingNew = "Non sono disponibili aggiornamenti.";
 
-// This test executable carries the version record 2.0.1.0, like the program.
+// This test executable carries the version record of the build configuration, like the program.
 class UpdateCheck : public test::FetchFixture {
 protected:
     std::string DownloadPage() const { return "http://" + server.HostPort() + "/downloads.php"; }
@@ -29,14 +30,15 @@ TEST_F(UpdateCheck, ComparesThePublishedTextWithTheOwnVersion)
         std::string published;
         bool announced;
     };
+    const std::string version = kVersionText;
     const Case cases[] = {
-        {"same version with CR LF", "2.0.1.0\r\n", false},
-        {"newer version", "2.0.1.1", true},
-        {"older version is news too", "1.9.0.0", true},
-        {"trailing blank makes it differ", "2.0.1.0 ", true},
-        {"lines are joined", "2.0.\r\n1.0\r\n", false},
+        {"same version with CR LF", version + "\r\n", false},
+        {"newer version", test::NextVersion(), true},
+        {"older version is news too", "0.0.0.0", true},
+        {"trailing blank makes it differ", version + " ", true},
+        {"lines are joined", version.substr(0, 4) + "\r\n" + version.substr(4) + "\r\n", false},
         {"empty text is nothing new", "", false},
-        {"letter case counts", "2.0.1.0a", true},
+        {"letter case counts", version + "a", true},
     };
     for (const bool manual : {true, false}) {
         for (const auto& c : cases) {
@@ -72,13 +74,13 @@ TEST_F(UpdateCheck, TheMessageComesBeforeTheDownloadPage)
 
 TEST_F(UpdateCheck, AutomaticCheckRunsOnceButTheButtonEveryTime)
 {
-    server.Add(Reply(200, "2.0.1.0"));
+    server.Add(Reply(200, kVersionText));
     engine.AutoUpdate(false);
     engine.AutoUpdate(false);
     EXPECT_EQ(server.Requests().size(), 1u);
 
-    server.Add(Reply(200, "2.0.1.0"));
-    server.Add(Reply(200, "2.0.1.0"));
+    server.Add(Reply(200, kVersionText));
+    server.Add(Reply(200, kVersionText));
     engine.btnUpdateClick();
     engine.btnUpdateClick();
     EXPECT_EQ(server.Requests().size(), 3u);
@@ -89,7 +91,7 @@ TEST_F(UpdateCheck, AutomaticCheckRunsOnceButTheButtonEveryTime)
 
 TEST_F(UpdateCheck, ACheckOnDemandFirstMeansNoAutomaticCheckLater)
 {
-    server.Add(Reply(200, "2.0.1.0"));
+    server.Add(Reply(200, kVersionText));
     server.Add(Reply(200, "page"));
     engine.btnUpdateClick();
     EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
@@ -113,7 +115,7 @@ TEST_F(UpdateCheck, AnUnreachableServiceIsFileNotFoundAndLeavesNoFile)
 
 TEST_F(UpdateCheck, AFileLeftByAnEarlierRunIsReadWhenTheFetchFails)
 {
-    WriteWholeFile(temp.File("upd.tmp"), "2.0.1.0");
+    WriteWholeFile(temp.File("upd.tmp"), kVersionText);
     server.Add(Reply(404));
     engine.btnUpdateClick();
     EXPECT_EQ(window.information, std::vector<std::string> {kNothingNew});

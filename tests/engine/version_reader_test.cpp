@@ -2,6 +2,7 @@
 #include "engine/lookup_engine.h"
 #include "engine/platform.h"
 
+#include "product_version.h"
 #include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ using test::WriteWholeFile;
 
 TEST(LeggiVersioneFile, ReadsTheRecordThatThisExecutableCarries)
 {
-    EXPECT_EQ(LeggiVersioneFile(OwnExecutablePath()), "2.0.1.0");
+    EXPECT_EQ(LeggiVersioneFile(OwnExecutablePath()), test::VersionFromNumbers());
     EXPECT_EQ(LeggiVersioneFile(OwnExecutablePath()), kVersionText);
 }
 
@@ -29,13 +30,13 @@ TEST(LeggiVersioneFile, SurvivesStripping)
     const std::string command = "strip --strip-all '" + copy + "' 2>/dev/null";
     if (std::system(command.c_str()) != 0)
         GTEST_SKIP() << "strip is not available";
-    EXPECT_EQ(LeggiVersioneFile(copy), "2.0.1.0");
+    EXPECT_EQ(LeggiVersioneFile(copy), kVersionText);
 }
 
 TEST(LeggiVersioneFile, IsEmptyForFilesWithoutTheRecord)
 {
     ScopedTempFolder folder;
-    WriteWholeFile(folder.File("text"), "2.0.1.0\n");
+    WriteWholeFile(folder.File("text"), std::string(kVersionText) + "\n");
     WriteWholeFile(folder.File("short-elf"), "\x7F" "ELF\x02\x01");
     WriteWholeFile(folder.File("empty"), "");
     const std::string paths[] = {folder.File("text"), folder.File("short-elf"), folder.File("empty"),

@@ -1,3 +1,4 @@
+#include "engine/build_config.h"
 #include "ui/UnitResults2.h"
 #include "ui/message_box.h"
 #include "ui/save_dialog.h"
@@ -167,7 +168,7 @@ private slots:
 
         QCOMPARE(m_scope->messages.size(), 1);
         QCOMPARE(m_scope->messages[0].icon, QMessageBox::Question);
-        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_scope->messages[0].text, QStringLiteral("Il file «lista.txt» esiste già. Sostituirlo?"));
         QCOMPARE(ReadWholeFile(existing), replaced ? QByteArray("nuova") : QByteArray(500, 'x'));
         QCOMPARE(QDir(m_scope->temp.path()).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
@@ -192,7 +193,7 @@ private slots:
         SaveDialog::SetNextAnswer(path);
         ClickSalva();
         QCOMPARE(m_scope->messages.size(), 1);
-        QCOMPARE(m_scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_scope->messages[0].text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
         QCOMPARE(Lista()->toPlainText(), QStringLiteral("A"));
     }

@@ -1,4 +1,6 @@
+#include "engine/build_config.h"
 #include "ui/blocking_run.h"
+#include "ui/clickable_label.h"
 #include "program_windows.h"
 
 #include <QLabel>
@@ -150,7 +152,7 @@ private slots:
     void statusBarAtStart()
     {
         QCOMPARE(m_windows->form1->StatusPanelText(0), QStringLiteral("Rubricon"));
-        QCOMPARE(m_windows->form1->StatusPanelText(1), QStringLiteral("2.0.1.0"));
+        QCOMPARE(m_windows->form1->StatusPanelText(1), QString::fromLatin1(rubricon::kVersionText));
         QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
         QCOMPARE(m_windows->form1->StatusPanelText(3), QString());
     }
@@ -162,7 +164,7 @@ private slots:
         const QString reply = m_windows->scope->TempFile(QStringLiteral("rubricontemp.tmp"));
         const QString update = m_windows->scope->TempFile(QStringLiteral("upd.tmp"));
         WriteWholeFile(reply, "old");
-        WriteWholeFile(update, "2.0.1.0");
+        WriteWholeFile(update, rubricon::kVersionText);
         auto form = std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()});
         QVERIFY(!QFile::exists(reply));
         QVERIFY(QFile::exists(update));
@@ -261,7 +263,7 @@ private slots:
     {
         QTest::keyClick(Child(m_windows->form1.get(), "cognome"), Qt::Key_Return);
         QCOMPARE(m_windows->scope->messages.size(), 1);
-        QCOMPARE(m_windows->scope->messages[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_windows->scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_windows->scope->messages[0].icon, QMessageBox::Critical);
         QCOMPARE(m_windows->scope->messages[0].text, QStringLiteral("Il campo Cognome non può essere vuoto."));
     }

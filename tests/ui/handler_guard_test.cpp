@@ -1,3 +1,4 @@
+#include "engine/build_config.h"
 #include "engine/errors.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
@@ -55,7 +56,7 @@ private slots:
         });
         QCOMPARE(m_shown.size(), 1);
         QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
-        QCOMPARE(m_shown[0].caption, QStringLiteral("Rubricon 2.0.1"));
+        QCOMPARE(m_shown[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_shown[0].text, shown);
     }
 

@@ -1,3 +1,4 @@
+#include "product_version.h"
 #include "program_windows.h"
 
 #include <QLabel>
@@ -22,7 +23,7 @@ private slots:
 
     void searchByNameFillsTheResultList()
     {
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Nicol\xF2 - Via Cant\xF9 3"));
         QTest::keyClicks(Field("cognome"), QStringLiteral("Rossi"));
         QTest::keyClicks(Field("citta"), QStringLiteral("Milano"));
@@ -40,7 +41,7 @@ private slots:
 
     void reverseLookupFillsTheCardAndItsMap()
     {
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200,
                             "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Pasticceria Aurora<!--Rank=3\r\n"
                             "<div class=\"result-box-col\"><div><strong>Via delle Rose 12, 40121 Bologna (BO)</strong></div>\r\n"
@@ -79,7 +80,7 @@ private slots:
 
     void enterAfterFillingTheAddressPanelRunsTheAddressSearch()
     {
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200, "Bianchi Anna - Via Garibaldi 3~~~~Bar Sport - Via Garibaldi 10"));
         const std::pair<const char*, QString> typed[] = {
             {"Ind", QStringLiteral("Via Garibaldi")}, {"NumCiv", QStringLiteral("0")}, {"Localita", QStringLiteral("Bologna")}};
@@ -98,7 +99,7 @@ private slots:
 
     void failedSearchShowsAnEmptyListNotThePreviousOne()
     {
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200, "Rossi Mario - Via Roma 1~~~~Rossi Anna - Via Appia 7"));
         Field("cognome")->setText(QStringLiteral("Rossi"));
         Field("citta")->setText(QStringLiteral("Roma"));
@@ -126,7 +127,7 @@ private slots:
     {
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200, reply.toStdString()));
         Field("cognome")->setText(QStringLiteral("Zzyzx"));
         Field("citta")->setText(QStringLiteral("Roma"));
@@ -141,8 +142,8 @@ private slots:
         QTest::addColumn<QByteArray>("published");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("opensDownloads");
-        QTest::newRow("same version") << QByteArray("2.0.1.0") << QStringLiteral("Non sono disponibili aggiornamenti.") << false;
-        QTest::newRow("another version") << QByteArray("2.0.1.1")
+        QTest::newRow("same version") << QByteArray(rubricon::kVersionText) << QStringLiteral("Non sono disponibili aggiornamenti.") << false;
+        QTest::newRow("another version") << QByteArray::fromStdString(rubricon::test::NextVersion())
                                          << QStringLiteral("E' disponibile per il download una nuova versione di Rubricon.\r\n"
                                                            "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.")
                                          << true;
@@ -171,7 +172,7 @@ private slots:
         Field("HostProxy")->setText(QStringLiteral("127.0.0.1"));
         Field("PortaProxy")->setText(QString::number(m_windows->server->Port()));
         QTest::mouseClick(Child(m_windows->form1.get(), "btnProxy"), Qt::LeftButton);
-        m_windows->server->Add(Reply(200, "2.0.1.0"));
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
         QTest::mouseClick(Child(m_windows->form1.get(), "btnUpdate"), Qt::LeftButton);
         const auto requests = m_windows->server->Requests();
         QCOMPARE(requests.size(), std::size_t(1));

@@ -1,3 +1,4 @@
+#include "engine/build_config.h"
 #include "ui/UnitResults2.h"
 #include "ui/message_box.h"
 #include "ui/qt_translations.h"
@@ -83,7 +84,7 @@ private slots:
     {
         QTest::addColumn<bool>("error");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("error box") << true << QStringLiteral("Rubricon 2.0.1");
+        QTest::newRow("error box") << true << QString::fromLatin1(rubricon::kApplicationTitle);
         QTest::newRow("information") << false << QStringLiteral("Information");
     }
 
