@@ -18,6 +18,7 @@ run=(
   libpq-dev                     # the directory service's PostgreSQL store
   libcli11-dev                  # the programs' command lines
   nlohmann-json3-dev            # rubricon-lookup's JSON output
+  libphonenumber-dev            # rubricon-lookup's whole telephone numbers; installed through the bridge below
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -54,4 +55,14 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+
+# libphonenumber-dev asks for libboost-thread-dev, which is Boost 1.74's; the
+# bridge package answers it with 1.81's, so the 1.81 headers stay in place.
+bridge=()
+if printf '%s\n' "${missing[@]}" | grep -qx libphonenumber-dev; then
+  folder="$(mktemp -d)"
+  trap 'rm -rf "$folder"' EXIT
+  chmod 755 "$folder"   # apt's download user reads the local package from here
+  bridge=("$("$(dirname "$0")/boost-thread-bridge.sh" "$folder")")
+fi
+$sudo apt-get install -y --no-install-recommends "${bridge[@]}" "${missing[@]}"
