@@ -3,7 +3,6 @@
 #include "engine/fetch_failure.h"
 #include "engine/hosts.h"
 #include "engine/lookup_state.h"
-#include "engine/platform.h"
 #include "engine/readers.h"
 #include "engine/window_port.h"
 

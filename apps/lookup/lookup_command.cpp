@@ -2,6 +2,7 @@
 
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "engine/window_port.h"
 #include "lookup/command_line.h"

@@ -1,6 +1,7 @@
 #include "engine/build_config.h"
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
 #include "fetch_fixture.h"
