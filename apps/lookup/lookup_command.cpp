@@ -2,55 +2,60 @@
 
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
+#include "engine/window_port.h"
 #include "lookup/command_line.h"
 #include "lookup/local_service_hint.h"
 #include "lookup/output_format.h"
-#include "lookup/printing_window.h"
 
+#include <functional>
 #include <optional>
+#include <ostream>
+#include <string>
 
 namespace rubricon::lookup {
 
 namespace {
 
-// Runs the search with the values in the fields its panel would hold; the result is printed by the caller.
-void RunCommand(const LookupRequest& request, PrintingWindow& window, LookupEngine& engine)
+// The terminal has no status bar and no card: what would pop up or open is
+// printed at once, and the exchange runs where it is asked for.
+class TerminalWindow : public WindowPort {
+public:
+    explicit TerminalWindow(std::ostream& messages) : m_messages(messages) {}
+
+    // The exit status tells the outcome.
+    void SetStatusPanel(const std::string&) override {}
+    void ShowInformation(const std::string& text) override { m_messages << MessageLine(text) << std::flush; }
+    void OpenAddress(const std::string& address) override { m_messages << MessageLine(address) << std::flush; }
+    void RunBlocking(const std::function<void()>& exchange) override { exchange(); }
+
+private:
+    std::ostream& m_messages;
+};
+
+std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
+{
+    // A reserved word or an unreadable reply is the command's error, not its list.
+    list.ThrowFailure();
+    return request.json ? ListJson(list.text) : ListText(list.text);
+}
+
+// The command's output, or nothing for a reverse lookup whose page the reader did not recognise.
+std::optional<std::string> RunCommand(const LookupRequest& request, LookupEngine& engine)
 {
     const auto& v = request.values;
     switch (request.command) {
-    case Command::numero:
-        window.SetField(SearchField::PrefNumTel, v[0]);
-        window.SetField(SearchField::NumTel, v[1]);
-        engine.CercaNominativoClick();
-        break;
-    case Command::nome:
-        window.SetField(SearchField::cognome, v[0]);
-        window.SetField(SearchField::nome, v[1]);
-        window.SetField(SearchField::citta, v[2]);
-        engine.CercaNumClick();
-        break;
-    case Command::indirizzo:
-        window.SetField(SearchField::Ind, v[0]);
-        window.SetField(SearchField::NumCiv, v[1]);
-        window.SetField(SearchField::Localita, v[2]);
-        engine.CercaLocClick();
-        break;
-    case Command::aggiornamenti:
-        engine.btnUpdateClick();
-        break;
-    case Command::help:
-        break;
+    case Command::numero: {
+        const ReversePage read = engine.ReverseLookup(v[0], v[1]);
+        // The card would show empty fields: a script must not take that for a caller.
+        if (!read.hadResult)
+            return std::nullopt;
+        return request.json ? ContactJson(read.contact) : ContactText(read.contact);
     }
-}
-
-std::string Result(const LookupRequest& request, const PrintingWindow& window)
-{
-    switch (request.command) {
-    case Command::numero: return request.json ? ContactJson(window.Card()) : ContactText(window.Card());
-    case Command::nome:
-    case Command::indirizzo: return request.json ? ListJson(window.List()) : ListText(window.List());
-    case Command::aggiornamenti:
+    case Command::nome: return PrintedList(request, engine.NameSearch(v[0], v[1], v[2]));
+    case Command::indirizzo: return PrintedList(request, engine.AddressSearch(v[0], v[1], v[2]));
+    case Command::aggiornamenti: engine.CheckForUpdates(true); break;
     case Command::help: break;
     }
     return request.json ? EmptyJson() : std::string();
@@ -75,10 +80,10 @@ void Report(bool json, const std::string& message, const std::optional<std::stri
 // Deletes a leftover reply file on the way in and out, as the main window does.
 class EngineSession {
 public:
-    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.FormCreate(); }
+    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.StartUp(); }
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
-    ~EngineSession() { m_engine.FormDestroy(); }
+    ~EngineSession() { m_engine.ShutDown(); }
 
 private:
     LookupEngine& m_engine;
@@ -101,15 +106,16 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
         // Copies running at once, as a telephone exchange runs them for
         // several calls, each keep to files of their own.
         const ProcessTempFolder temp;
-        PrintingWindow window(err);
+        TerminalWindow window(err);
         LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
         const EngineSession session(engine);
+        std::optional<std::string> output;
         try {
             if (request.proxy) {
                 const ProxyFields proxy = SplitProxy(*request.proxy);
                 engine.StoreProxy(proxy.host, proxy.port);
             }
-            RunCommand(request, window, engine);
+            output = RunCommand(request, engine);
         } catch (...) {
             if (const auto& failure = engine.LastFetchFailure()) {
                 detail = FetchFailureText(*failure);
@@ -118,12 +124,11 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
             }
             throw;
         }
-        // The card would show empty fields: a script must not take that for a caller.
-        if (request.command == Command::numero && !engine.LastPageHadAResult()) {
+        if (!output) {
             Report(json, kNoRecognisableResult, std::nullopt, out, err);
             return kExitNoResult;
         }
-        out << Result(request, window) << std::flush;
+        out << *output << std::flush;
         return kExitSuccess;
     } catch (const std::exception& error) {
         // Engine errors and the platform's own carry Windows-1252 text alike.

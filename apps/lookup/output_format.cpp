@@ -45,9 +45,9 @@ std::string Member(const char* name, const std::string& value)
 
 std::string ContactText(const Contact& contact)
 {
-    return Line("Nominativo: ", contact.nominativo) + Line("Numero di telefono: ", contact.numero) +
-           Line("Comune: ", contact.comune) + Line("CAP: ", contact.cap) + Line("Indirizzo: ", contact.indirizzo) +
-           Line("Mappa: ", contact.mappa);
+    return Line("Nominativo: ", contact.name) + Line("Numero di telefono: ", contact.phone) +
+           Line("Comune: ", contact.town) + Line("CAP: ", contact.cap) + Line("Indirizzo: ", contact.address) +
+           Line("Mappa: ", contact.mapLink);
 }
 
 std::string ListText(const std::string& list)
@@ -76,9 +76,9 @@ std::vector<std::string> ListLines(const std::string& list)
 
 std::string ContactJson(const Contact& contact)
 {
-    return "{" + Member("nominativo", contact.nominativo) + ", " + Member("numero", contact.numero) + ", " +
-           Member("comune", contact.comune) + ", " + Member("cap", contact.cap) + ", " +
-           Member("indirizzo", contact.indirizzo) + ", " + Member("mappa", contact.mappa) + "}\n";
+    return "{" + Member("nominativo", contact.name) + ", " + Member("numero", contact.phone) + ", " +
+           Member("comune", contact.town) + ", " + Member("cap", contact.cap) + ", " +
+           Member("indirizzo", contact.address) + ", " + Member("mappa", contact.mapLink) + "}\n";
 }
 
 std::string ListJson(const std::string& list)

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "engine/contact.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 // What rubricon-lookup prints; every input is Windows-1252, every output UTF-8.
 namespace rubricon::lookup {
-
-// The contact as the card holds it, map link included.
-struct Contact {
-    std::string nominativo;
-    std::string numero;
-    std::string comune;
-    std::string cap;
-    std::string indirizzo;
-    std::string mappa;
-};
 
 // Six lines, "Nominativo: " to "Mappa: ".
 std::string ContactText(const Contact& contact);
