@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,18 @@ void AppendWithoutLineEnds(std::string& text, const char* p, const char* const e
             return;
         p = lf + 1;
     }
+}
+
+// Asks for huge pages under a large text, so that its first touch takes one
+// fault per 2 MiB rather than per 4 KiB; only a hint, ignored where unsupported.
+void PreferHugePages(std::string& text)
+{
+    constexpr std::uintptr_t kHugePage = 2 << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + text.capacity()) & ~(kHugePage - 1);
+    if (first < last)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -98,6 +112,7 @@ std::string TextFile::ReadJoinedLines()
     if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
         const auto fileSize = static_cast<std::size_t>(info.st_size);
         text.reserve(fileSize);
+        PreferHugePages(text);
         // One read for a small file (the byte past its size finds the end at
         // once); a buffer never written first, since zeroing a megabyte costs
         // more than reading a small page.
