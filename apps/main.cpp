@@ -1,6 +1,4 @@
 #include "engine/build_config.h"
-#include "ui/UnitResults.h"
-#include "ui/UnitResults2.h"
 #include "ui/UnitRubricon.h"
 #include "ui/qt_translations.h"
 
@@ -15,11 +13,8 @@ int main(int argc, char* argv[])
     // Without the translations installed Qt's own texts stay in English; the program works the same.
     rubricon::ui::InstallItalianQtTexts();
 
-    // In this order: the main window's creation handler runs before the others exist.
+    // The card and list windows are made by the main window when first needed, after its creation handler.
     TForm1 Form1;
-    TForm2 Form2;
-    TForm3 Form3;
-    Form1.AttachResultWindows(&Form2, &Form3);
 
     Form1.show();
     return QApplication::exec();

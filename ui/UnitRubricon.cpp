@@ -68,8 +68,8 @@ TForm1::~TForm1()
 
 void TForm1::AttachResultWindows(TForm2* card, TForm3* list)
 {
-    m_card = card;
-    m_list = list;
+    m_card.Attach(card);
+    m_list.Attach(list);
 }
 
 QString TForm1::StatusPanelText(int panel) const
