@@ -1,15 +1,15 @@
 #include "engine/build_config.h"
 #include "ui/UnitRubricon.h"
+#include "ui/pictures.h"
 #include "ui/qt_translations.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(rubricon::kApplicationTitle));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/artwork/rubricon.png")));
+    QApplication::setWindowIcon(rubricon::ui::PictureIcon(QStringLiteral(":/artwork/rubricon.png")));
     // Without the translations installed Qt's own texts stay in English; the program works the same.
     rubricon::ui::InstallItalianQtTexts();
 

@@ -9,6 +9,7 @@
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
+#include "ui/pictures.h"
 #include "ui/web_address.h"
 #include "ui/window_keys.h"
 #include "ui/windows1252.h"
@@ -34,6 +35,9 @@ const QString kPortPlaceholder = QStringLiteral("Porta");
 TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts))
 {
     m_ui->setupUi(this);
+    setWindowIcon(PictureIcon(QStringLiteral(":/artwork/rubricon.png")));
+    m_ui->Image3->setPixmap(Picture(QStringLiteral(":/artwork/logo.png")));
+    m_ui->Image2->setPixmap(Picture(QStringLiteral(":/artwork/coins.png")));
     m_ui->GOURL->setText(ProductAddress());
     m_ui->GOURL->setAccessibleName(ProductAddress());
     SetUpStatusBar();
