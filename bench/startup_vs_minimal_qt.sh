@@ -2,7 +2,10 @@
 # Time from start until the first window is mapped, under a real X server
 # (Xvfb) of its own, for rubricon beside a minimal Qt Widgets program that
 # shows one 640x480 label. first_map waits for the X server's MapNotify.
-# The two programs run in turn, RUNS times; medians and the ratio are printed.
+# The minimal program runs twice: as it is, and with its text measured before
+# it is shown, which moves the loading of the fonts before the map, as every
+# window laid out by its texts has it. The programs run in turn, RUNS times;
+# medians and the ratios are printed.
 #   bench/startup_vs_minimal_qt.sh [BUILD_DIR]     (RUNS=15 by default)
 set -euo pipefail
 build="${1:-build}"
@@ -28,12 +31,18 @@ export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" TEMP="$work/t
 mkdir -p "$work/temp"
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-# One run of each first, so both start with their libraries in the page cache.
-"$build/bench/first_map" "$build/bench/minimal_qt_window" > /dev/null
+# One run of each first, so all start with their libraries in the page cache.
+minimal="$build/bench/minimal_qt_window"
+"$build/bench/first_map" "$minimal" > /dev/null
+"$build/bench/first_map" "$minimal" --measure-text > /dev/null
 "$build/bench/first_map" "$build/apps/rubricon" > /dev/null
 for _ in $(seq "$runs"); do
-  "$build/bench/first_map" "$build/bench/minimal_qt_window" >> "$work/minimal"
+  "$build/bench/first_map" "$minimal" >> "$work/minimal"
+  "$build/bench/first_map" "$minimal" --measure-text >> "$work/measured"
   "$build/bench/first_map" "$build/apps/rubricon" >> "$work/rubricon"
 done
-awk -v r="$(median < "$work/rubricon")" -v m="$(median < "$work/minimal")" -v n="$runs" 'BEGIN {
-  printf "first window mapped, medians of %d runs: rubricon %.1f ms  minimal Qt program %.1f ms  ratio %.2fx\n", n, r, m, r / m }'
+awk -v r="$(median < "$work/rubricon")" -v m="$(median < "$work/minimal")" -v t="$(median < "$work/measured")" -v n="$runs" 'BEGIN {
+  printf "first window mapped, medians of %d runs:\n", n
+  printf "  rubricon                                   %6.1f ms\n", r
+  printf "  minimal Qt program                         %6.1f ms   ratio %.2fx\n", m, r / m
+  printf "  minimal Qt program, text measured first    %6.1f ms   ratio %.2fx\n", t, r / t }'
