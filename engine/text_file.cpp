@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +51,26 @@ void AppendWithoutLineEnds(std::string& text, const char* p, const char* const e
             return;
         p = lf + 1;
     }
+}
+
+// Makes a large text's memory ready in one go, before the lines are joined
+// into it: huge pages where the system gives them, so that its first touch is
+// one fault per 2 MiB rather than per 4 KiB, and all of it mapped up front
+// rather than a fault at a time. Only hints, ignored where unsupported.
+void PrepareLargeText(std::string& text)
+{
+    constexpr std::uintptr_t kHugePage = 2 << 20;
+    if (text.capacity() < kHugePage)
+        return;
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const auto end = begin + text.capacity();
+    const std::uintptr_t firstHuge = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t lastHuge = end & ~(kHugePage - 1);
+    if (firstHuge < lastHuge)
+        ::madvise(reinterpret_cast<void*>(firstHuge), lastHuge - firstHuge, MADV_HUGEPAGE);
+    const auto pageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t firstPage = begin & ~(pageSize - 1);
+    ::madvise(reinterpret_cast<void*>(firstPage), end - firstPage, MADV_POPULATE_WRITE);
 }
 
 } // namespace
@@ -98,6 +120,7 @@ std::string TextFile::ReadJoinedLines()
     if (::fstat(m_fd, &info) == 0 && info.st_size > 0) {
         const auto fileSize = static_cast<std::size_t>(info.st_size);
         text.reserve(fileSize);
+        PrepareLargeText(text);
         // One read for a small file (the byte past its size finds the end at
         // once); a buffer never written first, since zeroing a megabyte costs
         // more than reading a small page.

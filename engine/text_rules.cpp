@@ -11,8 +11,9 @@ int TextPos(std::string_view pattern, std::string_view text)
 {
     if (pattern.empty() || text.empty() || pattern.size() > text.size())
         return 0;
-    const auto found = text.find(pattern);
-    return found == std::string_view::npos ? 0 : static_cast<int>(found) + 1;
+    // glibc's memmem skips ahead on a mismatch; find stops at every '<' of a page for the markers that start with one.
+    const auto* found = static_cast<const char*>(::memmem(text.data(), text.size(), pattern.data(), pattern.size()));
+    return found == nullptr ? 0 : static_cast<int>(found - text.data()) + 1;
 }
 
 std::string TextCopy(std::string_view text, long long start, long long count)

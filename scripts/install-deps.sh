@@ -25,6 +25,8 @@ test=(
   postgresql-15                 # a real server for its tests, started by the tests themselves
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
+  libxcb1-dev                   # the start-up benchmark waits for the first window on the X server itself
+  curl python3                  # the fetch benchmark: curl beside the lookup, a page server on 127.0.0.1
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

@@ -4,6 +4,7 @@
 #include "ui/appearance.h"
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"
+#include "ui/pictures.h"
 #include "ui/upper_case_1252.h"
 #include "ui/web_address.h"
 #include "ui/window_keys.h"
@@ -18,6 +19,8 @@ TForm2::TForm2(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_ui(std::make_unique<Ui::TForm2>())
 {
     m_ui->setupUi(this);
+    setWindowIcon(PictureIcon(QStringLiteral(":/artwork/rubricon.png")));
+    m_ui->imgMap->setPixmap(Picture(QStringLiteral(":/artwork/map.png")));
     // Only the main window keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     SetColour(m_ui->nominativo, QPalette::Base, Colour(SystemColour::GradientActiveCaption));

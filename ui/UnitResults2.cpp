@@ -3,6 +3,7 @@
 #include "ui/appearance.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
+#include "ui/pictures.h"
 #include "ui/result_file.h"
 #include "ui/save_dialog.h"
 #include "ui/window_keys.h"
@@ -19,6 +20,7 @@ TForm3::TForm3(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_ui(std::make_unique<Ui::TForm3>())
 {
     m_ui->setupUi(this);
+    setWindowIcon(PictureIcon(QStringLiteral(":/artwork/list.png")));
     // Only the main window keeps the program running.
     setAttribute(Qt::WA_QuitOnClose, false);
     SetColour(this, QPalette::Window, Colour(SystemColour::ButtonFace));

@@ -9,6 +9,7 @@
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
+#include "ui/pictures.h"
 #include "ui/web_address.h"
 #include "ui/window_keys.h"
 #include "ui/windows1252.h"
@@ -33,6 +34,9 @@ TForm1::TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts), std::move(tempFolder))
 {
     m_ui->setupUi(this);
+    setWindowIcon(PictureIcon(QStringLiteral(":/artwork/rubricon.png")));
+    m_ui->Image3->setPixmap(Picture(QStringLiteral(":/artwork/logo.png")));
+    m_ui->Image2->setPixmap(Picture(QStringLiteral(":/artwork/coins.png")));
     m_ui->GOURL->setText(ProductAddress());
     m_ui->GOURL->setAccessibleName(ProductAddress());
     SetUpStatusBar();
@@ -67,8 +71,8 @@ TForm1::~TForm1()
 
 void TForm1::AttachResultWindows(TForm2* card, TForm3* list)
 {
-    m_card = card;
-    m_list = list;
+    m_card.Attach(card);
+    m_list.Attach(list);
 }
 
 QString TForm1::StatusPanelText(int panel) const

@@ -3,6 +3,7 @@
 #include "engine/hosts.h"
 #include "engine/lookup_engine.h"
 #include "engine/window_port.h"
+#include "ui/window_on_demand.h"
 
 #include <QMainWindow>
 
@@ -32,7 +33,8 @@ public:
     TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The two result windows are created after this one; the searches fill them.
+    // The two result windows, which the searches fill; without them it
+    // makes its own the first time each is needed.
     void AttachResultWindows(TForm2* card, TForm3* list);
 
     rubricon::LookupEngine& Engine() { return m_engine; }
@@ -79,8 +81,8 @@ private:
 
     std::unique_ptr<Ui::TForm1> m_ui;
     rubricon::LookupEngine m_engine;
-    TForm2* m_card = nullptr;
-    TForm3* m_list = nullptr;
+    rubricon::ui::WindowOnDemand<TForm2> m_card;
+    rubricon::ui::WindowOnDemand<TForm3> m_list;
     QPushButton* m_defaultSearch = nullptr;
     QLabel* m_statusPanels[4] = {};
 };

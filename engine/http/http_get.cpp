@@ -26,6 +26,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Beast reads at most this much at a time.
+constexpr std::size_t kBlockSize = 64 * 1024;
+
 [[noreturn]] void Fail(const std::string& step, const error_code& error)
 {
     throw StepError(step, error);
@@ -36,7 +39,12 @@ using Clock = std::chrono::steady_clock;
 // of the whole exchange.
 class Connection final : public ReplySource {
 public:
-    Connection(const GetLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline) {}
+    Connection(const GetLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline)
+    {
+        // Beast reads what the buffer has room for, 512 bytes when it is new:
+        // room for a whole block makes each read, and each timer re-arm, take that much.
+        m_buffer.reserve(kBlockSize);
+    }
 
     void Open(std::string host, int port)
     {

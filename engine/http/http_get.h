@@ -46,8 +46,9 @@ using BodySink = std::function<void(const char* data, std::size_t size)>;
 
 // One HTTP/1.1 GET of url, following redirects with a cookie store of its
 // own, directly or through proxy. The body of the final 2xx reply is handed
-// to sink as it arrives; any other outcome throws FetchError (or whatever
-// sink throws). Blocks until the exchange has ended.
+// to sink as it arrives, in blocks of 64 KiB and a last one with the rest;
+// any other outcome throws FetchError (or whatever sink throws). Blocks until
+// the exchange has ended.
 void Get(const std::string& url, const std::optional<ProxyAddress>& proxy, const BodySink& sink,
          const GetLimits& limits = {});
 

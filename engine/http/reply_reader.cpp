@@ -28,17 +28,21 @@ void ReadFinalHeader(ReplySource& source, std::optional<ReplyParser>& parser, co
     } while (parser->get().result_int() == 100);
 }
 
-// Hands the body to sink piece by piece as it arrives.
+// Hands the body to sink in blocks of 64 KiB, the last one what remains,
+// however the network cuts it: the file behind sink is written in few calls.
 void ReadBody(ReplySource& source, ReplyParser& parser, const BodySink& sink)
 {
-    std::array<char, 64 * 1024> piece;
+    std::array<char, 64 * 1024> block;
+    std::size_t filled = 0;
     while (!parser.is_done()) {
-        parser.get().body().data = piece.data();
-        parser.get().body().size = piece.size();
+        parser.get().body().data = block.data() + filled;
+        parser.get().body().size = block.size() - filled;
         source.ReadSome(parser, "read body");
-        const std::size_t filled = piece.size() - parser.get().body().size;
-        if (filled > 0)
-            sink(piece.data(), filled);
+        filled = block.size() - parser.get().body().size;
+        if (filled == block.size() || (parser.is_done() && filled > 0)) {
+            sink(block.data(), filled);
+            filled = 0;
+        }
     }
 }
 

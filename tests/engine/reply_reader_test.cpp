@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,48 @@ TEST(ReplyReader, EveryBodyFormArrivesWholeHoweverTheBytesAreCut)
             EXPECT_FALSE(outcome.failed);
             EXPECT_FALSE(outcome.next.has_value());
             EXPECT_EQ(outcome.body, c.body);
+        }
+    }
+}
+
+TEST(ReplyReader, ALargeBodyReachesTheSinkInWholeBlocksHoweverTheBytesAreCut)
+{
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::string body(3 * kBlock + 3392, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>('a' + i % 23);
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (std::size_t at = 0; at < body.size(); at += 5000) {
+        const std::string chunk = body.substr(at, 5000);
+        std::ostringstream size;
+        size << std::hex << chunk.size();
+        chunked += size.str() + "\r\n" + chunk + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    const Case cases[] {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+        {"chunked", chunked},
+        {"until close", "HTTP/1.0 200 OK\r\n\r\n" + body},
+    };
+    const std::vector<std::size_t> expectedSizes {kBlock, kBlock, kBlock, 3392};
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t {7}, std::size_t {1500}, std::size_t {1} << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            MemoryReplySource source(c.reply, piece);
+            CookieJar cookies;
+            std::string received;
+            std::vector<std::size_t> sizes;
+            ReadReply(source, kPage, cookies, true, {}, [&](const char* data, std::size_t size) {
+                received.append(data, size);
+                sizes.push_back(size);
+            });
+            EXPECT_EQ(sizes, expectedSizes);
+            EXPECT_TRUE(received == body);
         }
     }
 }

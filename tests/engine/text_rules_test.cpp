@@ -24,6 +24,10 @@ TEST(TextPos, FindsFirstOccurrenceByteForByte)
         {"whole text", "abc", "abc", 1},
         {"byte above 127", "\xE0", "citt\xE0", 5},
         {"not found", "x", "abc", 0},
+        {"a near miss just before", "<!--Rank=", "<!--Ran<!--Rank=3", 8},
+        {"NUL is a byte like any other", std::string("a\0b", 3), std::string("a\0ca\0b", 6), 4},
+        {"a long marker after many of its first bytes", "<div><strong>", std::string(100000, '<') + "<div><strong>", 100001},
+        {"a long marker cut short at the end", "<div><strong>", std::string(100000, '<') + "<div><strong", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,7 +6,9 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 using namespace rubricon::test;
 
@@ -282,6 +284,38 @@ private slots:
         QVERIFY2(QByteArray::fromStdString(requests[0]).startsWith(expected), requests[0].c_str());
     }
 
+    void aMainWindowAloneMakesEachResultWindowWhenFirstNeeded()
+    {
+        const auto instances = [] {
+            int cards = 0;
+            int lists = 0;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                cards += qobject_cast<TForm2*>(window) != nullptr;
+                lists += qobject_cast<TForm3*>(window) != nullptr;
+            }
+            return std::pair {cards, lists};
+        };
+        const auto before = instances();
+        TForm1 alone(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()});
+        alone.show();
+        QCOMPARE(instances(), before);
+
+        alone.SetCardText(rubricon::CardField::nominativo, "Nicol\xF2");
+        alone.ShowCard();
+        QCOMPARE(instances(), std::pair(before.first + 1, before.second));
+        auto* card = LastOf<TForm2>();
+        QVERIFY(card != nullptr && card->isVisible());
+        QCOMPARE(static_cast<QLineEdit*>(Child(card, "nominativo"))->text(), QStringLiteral("NICOLÒ"));
+
+        alone.SetListText("Rossi Mario");
+        alone.ShowList();
+        alone.ShowCard();
+        QCOMPARE(instances(), std::pair(before.first + 1, before.second + 1));
+        auto* list = LastOf<TForm3>();
+        QVERIFY(list != nullptr && list->isVisible());
+        QCOMPARE(static_cast<QPlainTextEdit*>(Child(list, "Lista"))->toPlainText(), QStringLiteral("Rossi Mario"));
+    }
+
 private:
     QLineEdit* Field(const char* name) { return static_cast<QLineEdit*>(Child(m_windows->form1.get(), name)); }
     QString CardText(const char* name) { return static_cast<QLineEdit*>(Child(m_windows->form2.get(), name))->text(); }
@@ -292,6 +326,18 @@ private:
         for (const auto& message : m_windows->scope->messages)
             texts << message.text;
         return texts;
+    }
+
+    // The newest top-level window of that class: the others belong to the fixture.
+    template <class Window>
+    Window* LastOf() const
+    {
+        const QWidget* fixture[] = {m_windows->form2.get(), m_windows->form3.get()};
+        Window* found = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* candidate = qobject_cast<Window*>(window); candidate != nullptr && std::ranges::find(fixture, window) == std::end(fixture))
+                found = candidate;
+        return found;
     }
 
     std::unique_ptr<ProgramWindows> m_windows;
