@@ -296,20 +296,26 @@ private slots:
             return std::pair {cards, lists};
         };
         const auto before = instances();
-        TForm1 alone(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()});
+        TForm1 alone(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()}, m_windows->scope->TempFolder());
         alone.show();
         QCOMPARE(instances(), before);
 
-        alone.SetCardText(rubricon::CardField::nominativo, "Nicol\xF2");
-        alone.ShowCard();
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
+        m_windows->server->Add(Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Nicol\xF2<!--Rank=1"));
+        const auto field = [&alone](const char* name) { return static_cast<QLineEdit*>(Child(&alone, name)); };
+        field("PrefNumTel")->setText(QStringLiteral("051"));
+        field("NumTel")->setText(QStringLiteral("1234567"));
+        QTest::mouseClick(Child(&alone, "CercaNominativo"), Qt::LeftButton);
         QCOMPARE(instances(), std::pair(before.first + 1, before.second));
         auto* card = LastOf<TForm2>();
         QVERIFY(card != nullptr && card->isVisible());
         QCOMPARE(static_cast<QLineEdit*>(Child(card, "nominativo"))->text(), QStringLiteral("NICOLÒ"));
 
-        alone.SetListText("Rossi Mario");
-        alone.ShowList();
-        alone.ShowCard();
+        m_windows->server->Add(Reply(200, "Rossi Mario"));
+        field("cognome")->setText(QStringLiteral("Rossi"));
+        field("citta")->setText(QStringLiteral("Milano"));
+        QTest::mouseClick(Child(&alone, "CercaNum"), Qt::LeftButton);
+        QTest::mouseClick(Child(&alone, "CercaNominativo"), Qt::LeftButton);
         QCOMPARE(instances(), std::pair(before.first + 1, before.second + 1));
         auto* list = LastOf<TForm3>();
         QVERIFY(list != nullptr && list->isVisible());

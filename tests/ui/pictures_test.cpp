@@ -37,7 +37,7 @@ private slots:
     void everyWindowShowsItsIconAndPictures()
     {
         const WindowTestScope scope;
-        const auto main = std::make_unique<TForm1>();
+        const auto main = std::make_unique<TForm1>(rubricon::Hosts {"127.0.0.1:9", "127.0.0.1:9"}, scope.TempFolder());
         const auto card = std::make_unique<TForm2>();
         const auto list = std::make_unique<TForm3>();
         const struct {
