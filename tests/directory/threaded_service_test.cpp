@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,17 +15,16 @@ namespace {
 
 using rubricon::test::ScopedTempFolder;
 
-// Searches that find many entries, some, none, or are refused, and the other pages.
+// Searches that find more entries than a reply holds, some, none, or are
+// refused, and the other pages.
 const std::vector<std::string> kTargets {
-    "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
-    "/api/api.php?s=1&cognome=Ferr&nome=&dove=Sicilia",
-    "/api/api.php?s=1&cognome=De+Luca&nome=&dove=TO",
-    "/api/api.php?s=1&cognome=Pasticceria&nome=&dove=Emilia+Romagna",
-    "/api/api.php?s=1&cognome=Zzzzq&nome=&dove=Roma",
-    "/api/api.php?s=1&cognome=&nome=&dove=Roma",
-    "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=0",
-    "/api/api.php?s=2&dove=Palermo&indirizzo=Piazza&nc=3",
     "/api/api.php?s=2&dove=Lombardia&indirizzo=Via&nc=0",
+    "/api/api.php?s=1&cognome=B&nome=&dove=Lombardia",
+    "/api/api.php?s=1&cognome=R&nome=&dove=Lazio",
+    "/api/api.php?s=1&cognome=Ferr&nome=&dove=Sicilia",
+    "/api/api.php?s=2&dove=Lombardia&indirizzo=Via&nc=5",
+    "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
+    "/api/api.php?s=1&cognome=&nome=&dove=Roma",
     "/it/italy/Inverse.aspx?qPhone=06+1234567",
     "/lastver.txt",
     "/",
@@ -55,7 +55,10 @@ TEST_F(ThreadedServiceTest, ManyClientsOnSeveralThreadsGetTheSingleThreadReplies
             expected.push_back(Get(single.Port(), target));
         }
     }
-    ASSERT_NE(expected.front().body.find("Rossi"), std::string::npos) << "the demo has Rossi in Roma";
+    const auto records = [](const RawReply& reply) { return std::count(reply.body.begin(), reply.body.end(), '~') / 4; };
+    ASSERT_EQ(records(expected[0]), 100) << "the first search is cut";
+    ASSERT_GT(records(expected[1]), 10);
+    ASSERT_EQ(expected[5].body, "NORES");
 
     RunningService several(path, "2.0", 4);
     constexpr std::size_t kClients = 24;
