@@ -27,6 +27,7 @@ std::string EntriesTable(const std::string& name)
     given_name TEXT NOT NULL,
     street TEXT NOT NULL,
     house_number TEXT NOT NULL,
+    house_value INTEGER NOT NULL,
     cap TEXT NOT NULL,
     town TEXT NOT NULL,
     province TEXT NOT NULL,
@@ -43,14 +44,14 @@ std::string EntriesTable(const std::string& name)
 std::string WordsTable(const std::string& name)
 {
     return "CREATE VIRTUAL TABLE " + name + R"sql( USING fts5(
-    surname, given_name, street, place, house, tokenize = 'ascii', detail = column, prefix = '1 2 3');
+    surname, given_name, street, place, tokenize = 'ascii', detail = column, prefix = '1 2 3');
 )sql";
 }
 
 // Where a new entry goes among the others, found by its sort key.
 constexpr const char* kOrderIndex = "CREATE INDEX entries_order ON entries(sort_key);\n";
 
-constexpr const char* kEntryColumns = "surname, given_name, street, house_number, cap, town, province, "
+constexpr const char* kEntryColumns = "surname, given_name, street, house_number, house_value, cap, town, province, "
                                       "region, prefix, number, phone, reverse_consent, sort_key";
 
 // Entries ordered by (sort_key, id), so the index yields a search's matches
@@ -59,10 +60,10 @@ constexpr const char* kFindStart = R"sql(
 SELECT e.surname, e.given_name, e.street, e.house_number, e.cap, e.town, e.province, e.region,
        e.prefix, e.number, e.reverse_consent
 FROM entry_words JOIN entries e ON e.id = entry_words.rowid
-WHERE entry_words MATCH ?1)sql";
-// One per street-kind word, numbered from ?3 on: a LIKE pattern made of the word.
+WHERE entry_words MATCH ?1 AND (?2 = 0 OR e.house_value = ?2))sql";
+// One per street-kind word, numbered from ?4 on: a LIKE pattern made of the word.
 constexpr const char* kStreetWordFilter = " AND (' ' || entry_words.street) LIKE ?";
-constexpr const char* kFindEnd = " ORDER BY entry_words.rowid LIMIT ?2";
+constexpr const char* kFindEnd = " ORDER BY entry_words.rowid LIMIT ?3";
 
 // Words are letters and digits only, so quoting them needs no escapes.
 void AddPrefixTerms(std::string& match, const char* column, const std::vector<std::string>& words)
@@ -104,9 +105,9 @@ struct SqliteStore::WriteStatements {
           deleteWords(db, "DELETE FROM entry_words WHERE rowid = ?1"),
           deleteEntry(db, "DELETE FROM entries WHERE id = ?1"),
           insertEntry(db, std::string("INSERT INTO entries(") + kEntryColumns +
-                              ", id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)"),
-          insertWords(db, "INSERT INTO entry_words(rowid, surname, given_name, street, place, house) "
-                          "VALUES(?5, ?1, ?2, ?3, ?4, ?6)")
+                              ", id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
+          insertWords(db, "INSERT INTO entry_words(rowid, surname, given_name, street, place) "
+                          "VALUES(?5, ?1, ?2, ?3, ?4)")
     {
     }
 
@@ -214,6 +215,8 @@ private:
 
 std::unique_ptr<WriteBatch> SqliteStore::BeginWrites()
 {
+    // A batch of many entries touches pages all over the file: keep them in memory until the commit.
+    m_db.Execute("PRAGMA cache_size = -65536");
     auto batch = std::make_unique<Batch>(*this);
     m_batch = batch.get();
     return batch;
@@ -265,7 +268,7 @@ Statement& SqliteStore::FindStatement(std::size_t streetKinds)
     if (!find) {
         std::string sql = kFindStart;
         for (std::size_t i = 0; i < streetKinds; ++i) {
-            sql += kStreetWordFilter + std::to_string(i + 3);
+            sql += kStreetWordFilter + std::to_string(i + 4);
         }
         find = std::make_unique<Statement>(m_db, sql + kFindEnd);
     }
@@ -277,11 +280,9 @@ SearchResult SqliteStore::Find(const std::string& match, const SearchTerms& term
     const std::vector<std::string>& kinds = terms.streetKinds;
     Statement& find = FindStatement(kinds.size());
     find.Reset();
-    // The house number is a word of the index, so a search for one never reads the entries of other numbers.
-    const std::string house = terms.houseNumber == 0 ? "" : " AND house : \"" + std::to_string(terms.houseNumber) + "\"";
-    find.Bind(1, match + house).Bind(2, static_cast<std::int64_t>(limit) + 1);
+    find.Bind(1, match).Bind(2, terms.houseNumber).Bind(3, static_cast<std::int64_t>(limit) + 1);
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-        find.Bind(static_cast<int>(i) + 3, "% " + kinds[i] + "%");
+        find.Bind(static_cast<int>(i) + 4, "% " + kinds[i] + "%");
     }
     SearchResult result;
     while (find.Step()) {
@@ -322,8 +323,12 @@ std::int64_t SqliteStore::PlaceFor(const std::string& sortKey)
         }
     }
     if (m_batch) {
-        // Renumbering once at the end costs less than for every entry that finds no room.
-        m_batch->m_unordered = true;
+        if (!m_batch->m_unordered) {
+            // Renumbering once at the end costs less than for every entry that finds no room;
+            // the renumbering makes the order index again, so keeping it until then is wasted work.
+            m_batch->m_unordered = true;
+            m_db.Execute("DROP INDEX entries_order");
+        }
         writes.findLast.Reset();
         writes.findLast.Step();
         const std::int64_t last = writes.findLast.Integer(0);
@@ -345,8 +350,8 @@ void SqliteStore::Renumber()
         kEntryColumns + ") SELECT r.new, " + kEntryColumns +
         " FROM entries JOIN temp.renumbered r ON r.old = entries.id ORDER BY r.new;\n" +
         WordsTable("entry_words_renumbered") +
-        "INSERT INTO entry_words_renumbered(rowid, surname, given_name, street, place, house) "
-        "SELECT r.new, w.surname, w.given_name, w.street, w.place, w.house "
+        "INSERT INTO entry_words_renumbered(rowid, surname, given_name, street, place) "
+        "SELECT r.new, w.surname, w.given_name, w.street, w.place "
         "FROM entry_words w JOIN temp.renumbered r ON r.old = w.rowid ORDER BY r.new;\n"
         "DROP TABLE entries;\n"
         "DROP TABLE entry_words;\n"
@@ -378,18 +383,17 @@ bool SqliteStore::Put(const Entry& entry)
     Statement& insert = writes.insertEntry;
     insert.Reset();
     insert.Bind(1, entry.surname).Bind(2, entry.givenName).Bind(3, entry.street).Bind(4, entry.houseNumber);
-    insert.Bind(5, entry.cap).Bind(6, entry.town).Bind(7, entry.province).Bind(8, entry.region);
-    insert.Bind(9, entry.prefix).Bind(10, entry.number).Bind(11, words.phone);
-    insert.Bind(12, std::int64_t {entry.reverseConsent ? 1 : 0});
-    insert.Bind(13, words.sortKey);
+    insert.Bind(5, words.houseValue).Bind(6, entry.cap).Bind(7, entry.town).Bind(8, entry.province);
+    insert.Bind(9, entry.region).Bind(10, entry.prefix).Bind(11, entry.number).Bind(12, words.phone);
+    insert.Bind(13, std::int64_t {entry.reverseConsent ? 1 : 0});
+    insert.Bind(14, words.sortKey);
     const std::int64_t id = PlaceFor(words.sortKey);
-    insert.Bind(14, id);
+    insert.Bind(15, id);
     insert.Step();
     Statement& index = writes.insertWords;
     index.Reset();
     index.Bind(1, JoinWords(words.surname)).Bind(2, JoinWords(words.givenName));
     index.Bind(3, JoinWords(words.street)).Bind(4, JoinWords(words.place)).Bind(5, id);
-    index.Bind(6, words.houseValue == 0 ? std::string() : std::to_string(words.houseValue));
     index.Step();
     return replaced;
 }
