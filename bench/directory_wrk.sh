@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Searches per second and p99 latency of rubricon-directory on the demo
 # directory, beside the same process answering a static text of the same
-# size (/lastver.txt, set to that many bytes), with the service's memory
-# (VmHWM is the peak). Loopback only. The load test that a release must pass:
-#   RUBRICON_BENCH_SECONDS=60 RUBRICON_BENCH_CONNECTIONS=100 bench/directory_wrk.sh
-# with no socket error and no non-2xx reply.
+# size (/lastver.txt, set to that many bytes), at 16 and at 100 connections,
+# with the ratio and the service's memory (VmHWM is the peak); and the cost
+# of one search that finds nothing on one connection. Each figure is the
+# median of RUBRICON_BENCH_RUNS runs (3). Loopback only. The load test that a
+# release must pass, with no socket error and no non-2xx reply:
+#   RUBRICON_BENCH_SECONDS=60 RUBRICON_BENCH_RUNS=1 bench/directory_wrk.sh
+# RUBRICON_BENCH_THREADS sets the service's --threads (one per processor).
 #
 #   bench/directory_wrk.sh [sqlite|postgresql]
 # sqlite (the default) serves a demo file; postgresql starts a PostgreSQL 15
@@ -63,10 +66,12 @@ else
 fi
 port=${RUBRICON_BENCH_PORT:-18631}
 duration=${RUBRICON_BENCH_SECONDS:-10}
-connections=${RUBRICON_BENCH_CONNECTIONS:-16}
+runs=${RUBRICON_BENCH_RUNS:-3}
+threads=()
+[ -n "${RUBRICON_BENCH_THREADS:-}" ] && threads=(--threads "$RUBRICON_BENCH_THREADS")
 
 start() {
-  "$service" serve --listen "127.0.0.1:$port" --db "$db" "$@" >/dev/null &
+  "$service" serve --listen "127.0.0.1:$port" --db "$db" "${threads[@]}" "$@" >/dev/null &
   server=$!
   for _ in $(seq 50); do
     curl -s -o /dev/null "http://127.0.0.1:$port/lastver.txt" && return
@@ -94,16 +99,51 @@ done
 mean=$((total / count))
 stop
 
+# One wrk run: "requests/s p99-in-ms socket-errors non-2xx".
+measure() {
+  local connections=$1
+  shift
+  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "$@" |
+    awk '/Requests\/sec/ {rate = $2}
+         /^ +99%/ {v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+                   p99 = (u == "us") ? v / 1000 : (u == "s") ? v * 1000 : v}
+         /Socket errors/ {gsub(/,/, ""); errors = $4 + $6 + $8 + $10}
+         /Non-2xx/ {non2xx = $5}
+         END {printf "%s %.3f %d %d\n", rate, p99, errors, non2xx}'
+}
+# The median of a column of numbers.
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
 start --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
-echo "store: $store, $entries entries; mean reply: $mean bytes, ${duration}s per run, 2 wrk threads (1 for one connection)"
+echo "store: $store, $entries entries; mean reply: $mean bytes; ${duration}s per run, median of $runs runs;" \
+  "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 memory() { awk '/VmRSS|VmHWM/ {printf "%s %s kB  ", $1, $2} END {print ""}' "/proc/$server/status"; }
 echo "service memory at start: $(memory)"
-for connections in 1 $connections; do
-  echo "== $connections connection(s): searches (bench/directory_searches.lua)"
-  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
-    grep -E "requests in|Requests/sec|Thread Stats|Latency +[0-9]|99%|Non-2xx|Socket errors"
+nothing="http://127.0.0.1:$port/api/api.php?s=1&cognome=Zzzzq&nome=&dove=Roma"
+searches=(-s bench/directory_searches.lua "http://127.0.0.1:$port")
+static=("http://127.0.0.1:$port/lastver.txt")
+printf "%-34s %12s %10s %8s %8s\n" "what" "requests/s" "p99 ms" "errors" "non-2xx"
+for connections in 16 100; do
+  : >"$work/searches" && : >"$work/static"
+  for _ in $(seq "$runs"); do
+    measure "$connections" "${searches[@]}" >>"$work/searches"
+    measure "$connections" "${static[@]}" >>"$work/static"
+  done
+  for side in searches static; do
+    printf "%-34s %12s %10s %8s %8s\n" "$side, $connections connections" \
+      "$(cut -d' ' -f1 "$work/$side" | median)" "$(cut -d' ' -f2 "$work/$side" | median)" \
+      "$(cut -d' ' -f3 "$work/$side" | sort -g | tail -1)" "$(cut -d' ' -f4 "$work/$side" | sort -g | tail -1)"
+  done
+  echo "ratio searches/static at $connections connections: $(awk -v a="$(cut -d' ' -f1 "$work/searches" | median)" \
+    -v b="$(cut -d' ' -f1 "$work/static" | median)" 'BEGIN {printf "%.3f", a / b}')  (errors, non-2xx: worst run)"
   echo "service memory: $(memory)"
-  echo "== $connections connection(s): static text of the same size (/lastver.txt)"
-  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "http://127.0.0.1:$port/lastver.txt" |
-    grep -E "Requests/sec|99%|Non-2xx|Socket errors"
 done
+: >"$work/nothing" && : >"$work/static"
+for _ in $(seq "$runs"); do
+  measure 1 "$nothing" >>"$work/nothing"
+  measure 1 "${static[@]}" >>"$work/static"
+done
+per_request() { awk -v r="$(cut -d' ' -f1 "$1" | median)" 'BEGIN {printf "%.0f", 1e6 / r}'; }
+echo "one search that finds nothing, 1 connection: $(per_request "$work/nothing") us a request" \
+  "(static text: $(per_request "$work/static") us)"
+echo "service memory at the end: $(memory)"

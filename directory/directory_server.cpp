@@ -2,7 +2,7 @@
 
 #include "engine/errors.h"
 
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -116,7 +116,12 @@ private:
 } // namespace
 
 DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint& endpoint, RequestRouter& router)
-    : m_context(context), m_acceptor(context), m_retry(context), m_router(router)
+    : DirectoryServer(endpoint, {ServiceLane {context, router}})
+{
+}
+
+DirectoryServer::DirectoryServer(const tcp::endpoint& endpoint, std::vector<ServiceLane> lanes)
+    : m_lanes(std::move(lanes)), m_acceptor(m_lanes.front().context), m_retry(m_lanes.front().context)
 {
     beast::error_code error;
     m_acceptor.open(endpoint.protocol(), error);
@@ -157,9 +162,17 @@ void DirectoryServer::Stop()
     m_retry.cancel();
 }
 
+ServiceLane& DirectoryServer::NextLane()
+{
+    ServiceLane& lane = m_lanes[m_nextLane];
+    m_nextLane = (m_nextLane + 1) % m_lanes.size();
+    return lane;
+}
+
 void DirectoryServer::Accept()
 {
-    m_acceptor.async_accept(asio::make_strand(m_context), [this](beast::error_code error, tcp::socket socket) {
+    ServiceLane& lane = NextLane();
+    m_acceptor.async_accept(lane.context, [this, &lane](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted) {
             return;
         }
@@ -174,7 +187,10 @@ void DirectoryServer::Accept()
             });
             return;
         }
-        std::make_shared<Session>(std::move(socket), m_router)->Start();
+        // The socket belongs to the lane's context, so its handlers run on the lane's thread.
+        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router)] {
+            session->Start();
+        });
         AcceptWaiting();
         Accept();
     });
@@ -187,13 +203,17 @@ void DirectoryServer::AcceptWaiting()
     // seconds in the listen queue. Taking all that are already waiting keeps a new
     // client's first answer as quick as anyone else's.
     for (;;) {
+        ServiceLane& lane = m_lanes[m_nextLane];
         beast::error_code error;
-        tcp::socket socket {asio::make_strand(m_context)};
+        tcp::socket socket {lane.context};
         m_acceptor.accept(socket, error);
         if (error) {
             return; // would_block: the queue is empty; any other error shows on the next async accept
         }
-        std::make_shared<Session>(std::move(socket), m_router)->Start();
+        NextLane();
+        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router)] {
+            session->Start();
+        });
     }
 }
 

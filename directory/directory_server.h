@@ -6,16 +6,29 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <cstddef>
+#include <vector>
+
 namespace rubricon::directory {
 
 // The longest request line plus headers the service reads.
 inline constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024;
 
-// HTTP/1.1 with keep-alive on one io_context: every session answers its
-// requests one at a time through the router.
+// One thread's share of the service: the event loop that thread runs, and the
+// router, with a store connection of its own, that answers its connections.
+struct ServiceLane {
+    boost::asio::io_context& context;
+    RequestRouter& router;
+};
+
+// HTTP/1.1 with keep-alive: each connection stays on one lane, whose router
+// answers its requests one at a time.
 class DirectoryServer {
 public:
-    // Listens at once; throws Error when the address cannot be used (busy port).
+    // Listens at once, accepting on the first lane's context and handing the
+    // connections to the lanes in turn; throws Error when the address cannot be used (busy port).
+    DirectoryServer(const boost::asio::ip::tcp::endpoint& endpoint, std::vector<ServiceLane> lanes);
+    // Everything on one lane.
     DirectoryServer(boost::asio::io_context& context, const boost::asio::ip::tcp::endpoint& endpoint,
                     RequestRouter& router);
 
@@ -26,11 +39,13 @@ public:
 private:
     void Accept();
     void AcceptWaiting();
+    // The lane the next connection goes to.
+    ServiceLane& NextLane();
 
-    boost::asio::io_context& m_context;
+    std::vector<ServiceLane> m_lanes;
+    std::size_t m_nextLane = 0;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_retry;
-    RequestRouter& m_router;
 };
 
 } // namespace rubricon::directory

@@ -3,6 +3,7 @@
 #include "directory/directory_store.h"
 #include "directory/sqlite_db.h"
 
+#include <map>
 #include <memory>
 
 namespace rubricon::directory {
@@ -29,14 +30,24 @@ public:
 
 private:
     struct WriteStatements;
+    class Batch;
 
     SearchResult Find(const std::string& match, const SearchTerms& terms, std::size_t limit);
+    Statement& FindStatement(std::size_t streetKinds);
     void DeleteById(std::int64_t id);
+    // The id that puts an entry with sortKey after every entry with a key up to
+    // its own and before the rest; when no id is left there, renumbers every
+    // entry, at once or, inside a batch, when the batch commits.
+    std::int64_t PlaceFor(const std::string& sortKey);
+    void Renumber();
     WriteStatements& Writes();
 
     SqliteDb m_db;
+    // One search statement per number of street-kind words, prepared on first use.
+    std::map<std::size_t, std::unique_ptr<Statement>> m_finds;
     // Prepared once, so that a large import does not prepare per entry.
     std::unique_ptr<WriteStatements> m_writes;
+    Batch* m_batch = nullptr;
 };
 
 } // namespace rubricon::directory

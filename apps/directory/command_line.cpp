@@ -2,9 +2,8 @@
 
 #include "directory/csv_import.h"
 #include "directory/demo_directory.h"
-#include "directory/directory_server.h"
 #include "directory/directory_store.h"
-#include "directory/request_router.h"
+#include "directory/threaded_service.h"
 #include "engine/build_config.h"
 
 #include <CLI/CLI.hpp>
@@ -24,6 +23,8 @@ namespace fs = std::filesystem;
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
+// Each thread holds a database connection; more than this helps no machine.
+constexpr unsigned kMaxServiceThreads = 256;
 
 const char* const kGeneralHelp =
     "Uso: rubricon-directory COMANDO [OPZIONI]\n"
@@ -31,7 +32,7 @@ const char* const kGeneralHelp =
     "Il servizio elenco di Rubricon, su un file SQLite o su un server PostgreSQL.\n"
     "\n"
     "Comandi:\n"
-    "  serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO]\n"
+    "  serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO] [--threads N]\n"
     "                          avvia il servizio HTTP\n"
     "  import FILE.csv [--db DATABASE]   importa le voci di un file CSV\n"
     "  remove NUMERO [--db DATABASE]     cancella la voce con quel numero\n"
@@ -44,12 +45,15 @@ const char* const kGeneralHelp =
 
 const char* const kServeHelp =
     "Uso: rubricon-directory serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO]\n"
+    "                              [--threads N]\n"
     "\n"
     "Risponde alle ricerche di Rubricon su HTTP/1.1.\n"
     "  --listen          indirizzo IP e porta (predefinito 127.0.0.1:8631; per IPv6 [::1]:8631)\n"
     "  --db              file SQLite (predefinito $XDG_DATA_HOME/rubricon/directory.sqlite) o URI\n"
     "                    postgresql://, anche di una replica in sola lettura\n"
-    "  --latest-version  versione pubblicata in /lastver.txt (predefinita: quella del programma)\n";
+    "  --latest-version  versione pubblicata in /lastver.txt (predefinita: quella del programma)\n"
+    "  --threads         quanti thread rispondono, ciascuno con la sua connessione al database\n"
+    "                    (predefinito: uno per processore)\n";
 
 const char* const kImportHelp =
     "Uso: rubricon-directory import FILE.csv [--db DATABASE]\n"
@@ -91,6 +95,7 @@ struct Arguments {
     std::string db = DefaultDatabasePath();
     std::string latestVersion = kVersionText;
     std::string entries = std::to_string(kDemoEntries);
+    std::string threads = std::to_string(DefaultServiceThreads());
     // The CSV file of import, the number of remove.
     std::string operand;
     bool help = false;
@@ -128,27 +133,31 @@ boost::asio::ip::tcp::endpoint ListenEndpoint(const std::string& text)
     return {address, static_cast<unsigned short>(port)};
 }
 
+unsigned ServiceThreads(const Arguments& arguments)
+{
+    const std::string& text = arguments.threads;
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoul(text) == 0 || std::stoul(text) > kMaxServiceThreads) {
+        throw UsageError("--threads vuole un numero intero da 1 a " + std::to_string(kMaxServiceThreads) + ": " + text);
+    }
+    return static_cast<unsigned>(std::stoul(text));
+}
+
 int Serve(const Arguments& arguments, std::ostream& out)
 {
     const auto endpoint = ListenEndpoint(arguments.listen);
+    const unsigned threads = ServiceThreads(arguments);
     const std::string& path = arguments.db;
     if (!IsPostgresLocation(path) && !fs::exists(path)) {
         throw Error("il database " + path +
                     " non esiste: crearlo con 'rubricon-directory demo' o 'rubricon-directory import'");
     }
-    const std::unique_ptr<DirectoryStore> store = OpenStore(path, StoreMode::read);
-    RequestRouter router(*store, arguments.latestVersion);
-    boost::asio::io_context context;
-    DirectoryServer server(context, endpoint, router);
-    boost::asio::signal_set signals(context, SIGINT, SIGTERM);
-    signals.async_wait([&](const boost::system::error_code&, int) {
-        server.Stop();
-        context.stop();
-    });
-    server.Start();
-    out << "rubricon-directory: in ascolto su " << endpoint.address().to_string() << ":" << server.Port()
+    ThreadedService service(path, arguments.latestVersion, endpoint, threads);
+    boost::asio::signal_set signals(service.MainContext(), SIGINT, SIGTERM);
+    signals.async_wait([&](const boost::system::error_code&, int) { service.Stop(); });
+    out << "rubricon-directory: in ascolto su " << endpoint.address().to_string() << ":" << service.Port()
         << " (database " << LocationForMessages(path) << ")" << std::endl;
-    context.run();
+    service.Run();
     return kDone;
 }
 
@@ -315,6 +324,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     };
     commands[0].app->add_option("--listen", arguments.listen);
     commands[0].app->add_option("--latest-version", arguments.latestVersion);
+    commands[0].app->add_option("--threads", arguments.threads);
     commands[3].app->add_option("--entries", arguments.entries);
 
     // CLI11 takes the arguments last first.

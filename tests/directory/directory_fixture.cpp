@@ -106,22 +106,15 @@ RawReply Get(unsigned short port, const std::string& target)
     return Exchange(port, {GetRequest(target)}).front();
 }
 
-RunningService::RunningService(const std::string& location, const std::string& latestVersion)
-    : m_store(OpenStore(location, StoreMode::read)),
-      m_router(*m_store, latestVersion),
-      m_server(m_context, {asio::ip::make_address("127.0.0.1"), 0}, m_router),
-      m_port(m_server.Port())
+RunningService::RunningService(const std::string& location, const std::string& latestVersion, unsigned threads)
+    : m_service(location, latestVersion, {asio::ip::make_address("127.0.0.1"), 0}, threads),
+      m_thread([this] { m_service.Run(); })
 {
-    m_server.Start();
-    m_thread = std::thread([this] { m_context.run(); });
 }
 
 RunningService::~RunningService()
 {
-    asio::post(m_context, [this] {
-        m_server.Stop();
-        m_context.stop();
-    });
+    m_service.Stop();
     m_thread.join();
 }
 

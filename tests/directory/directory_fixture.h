@@ -3,6 +3,7 @@
 #include "directory/directory_server.h"
 #include "directory/directory_store.h"
 #include "directory/sqlite_store.h"
+#include "directory/threaded_service.h"
 #include "engine/build_config.h"
 #include "scoped_temp_folder.h"
 
@@ -66,23 +67,21 @@ std::string GetRequest(const std::string& target, bool keepAlive = false);
 std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::string>& requests);
 RawReply Get(unsigned short port, const std::string& target);
 
-// The real service on 127.0.0.1 at a port the system picks, on a thread of
-// its own, reading the database at location (a file or a URI) through its own store.
+// The real service on 127.0.0.1 at a port the system picks, on threads of
+// its own, each reading the database at location (a file or a URI) through its own store.
 class RunningService {
 public:
-    explicit RunningService(const std::string& location, const std::string& latestVersion = kVersionText);
+    // Two threads unless told: every connection after the first goes to another thread than the one before.
+    explicit RunningService(const std::string& location, const std::string& latestVersion = kVersionText,
+                            unsigned threads = 2);
     RunningService(const RunningService&) = delete;
     RunningService& operator=(const RunningService&) = delete;
     ~RunningService();
 
-    unsigned short Port() const { return m_port; }
+    unsigned short Port() const { return m_service.Port(); }
 
 private:
-    std::unique_ptr<DirectoryStore> m_store;
-    RequestRouter m_router;
-    boost::asio::io_context m_context;
-    DirectoryServer m_server;
-    unsigned short m_port = 0;
+    ThreadedService m_service;
     std::thread m_thread;
 };
 

@@ -223,6 +223,50 @@ TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
     EXPECT_TRUE(store->FindConsentingByPhone("0422 9876543"));
 }
 
+// Entries arrive in any order, many between the same two neighbours; replies
+// list them by name and, among equal names, in the order they arrived.
+TEST_P(DirectoryStoreTest, RepliesListByNameThenArrivalWhateverTheOrderOfPuts)
+{
+    const auto roman = [](const char* surname, const char* givenName, int number) {
+        return Entry {surname, givenName, "Via Appia", "1", "00184", "Roma", "RM", "Lazio", "06",
+                      std::to_string(5000000 + number), true};
+    };
+    std::vector<Entry> arrivals {roman("Rossi", "Zeno", 0), roman("Rossi", "Bruno", 1)};
+    for (int i = 0; i < 40; ++i) {
+        arrivals.push_back(roman("Rossi", "Carla", 10 + i));
+    }
+    arrivals.push_back(roman("Rossi", "Bruno", 2));
+    arrivals.push_back(roman("Rossignoli", "Aldo", 3));
+    arrivals.push_back(roman("Rossi", "Carla", 4));
+    std::vector<std::string> expected {"06 7654321", "06 5000001", "06 5000002"};
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back("06 " + std::to_string(5000010 + i));
+    }
+    for (const char* phone : {"06 5000004", "06 1234567", "06 5000000", "06 5000003"}) {
+        expected.push_back(phone);
+    }
+    for (const bool inBatch : {false, true}) {
+        SCOPED_TRACE(inBatch ? "in one batch" : "one by one");
+        FixtureDirectory fresh(GetParam());
+        const std::unique_ptr<DirectoryStore> writer = OpenStore(fresh.Location(), StoreMode::write);
+        std::unique_ptr<WriteBatch> batch = inBatch ? writer->BeginWrites() : nullptr;
+        for (const Entry& entry : arrivals) {
+            writer->Put(entry);
+        }
+        if (batch) {
+            batch->Commit();
+        }
+        const std::unique_ptr<DirectoryStore> reader = OpenStore(fresh.Location(), StoreMode::read);
+        EXPECT_EQ(Phones(reader->FindByName({"Rossi", "", "Roma"}, 100)), expected);
+        const SearchResult firstFive = reader->FindByName({"Rossi", "", "Roma"}, 5);
+        EXPECT_TRUE(firstFive.cut);
+        EXPECT_EQ(Phones(firstFive), std::vector<std::string>(expected.begin(), expected.begin() + 5));
+        std::vector<std::string> onAppia = expected;
+        std::erase_if(onAppia, [](const std::string& phone) { return !phone.starts_with("06 5"); });
+        EXPECT_EQ(Phones(reader->FindByAddress({"Roma", "Appia", 1}, 100)), onAppia);
+    }
+}
+
 // Whatever a search may run into, the store the service answers through
 // cannot write: a write fails and the directory stays as it was.
 TEST_P(DirectoryStoreTest, AStoreThatRefusesWritesChangesNothing)
@@ -334,6 +378,31 @@ TEST(DirectoryStoreOpenTest, RefusesFilesThatHoldNoDirectory)
     EXPECT_THROW(SqliteStore(folder.File("other.sqlite"), SqliteDb::Mode::create), StoreError);
     EXPECT_NO_THROW(SqliteStore(folder.File("new.sqlite"), SqliteDb::Mode::create));
     EXPECT_NO_THROW(SqliteStore(folder.File("new.sqlite"), SqliteDb::Mode::existing));
+}
+
+// A directory written before entries were kept in reply order would list
+// them wrongly: it is refused with a message that says how to make it again.
+TEST(DirectoryStoreOpenTest, RefusesADirectoryOfTheEarlierLayoutSayingHowToRebuildIt)
+{
+    rubricon::test::ScopedTempFolder folder(false);
+    const std::string path = folder.File("earlier.sqlite");
+    {
+        SqliteDb earlier(path, SqliteDb::Mode::create);
+        earlier.Execute("CREATE TABLE entries(id INTEGER PRIMARY KEY, sort_key TEXT NOT NULL); "
+                        "PRAGMA user_version = 1");
+    }
+    for (const SqliteDb::Mode mode : {SqliteDb::Mode::existing, SqliteDb::Mode::create}) {
+        try {
+            SqliteStore store(path, mode);
+            ADD_FAILURE() << "the earlier layout was opened";
+        } catch (const StoreError& error) {
+            EXPECT_NE(std::string(error.what()).find(path + " \xC3\xA8 un database di una versione precedente"),
+                      std::string::npos)
+                << error.what();
+            EXPECT_NE(std::string(error.what()).find("ricrearlo con 'rubricon-directory demo'"), std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(DirectoryStoreOpenTest, RefusesPostgresDatabasesThatHoldNoDirectory)
