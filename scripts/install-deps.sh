@@ -19,12 +19,14 @@ run=(
   libcli11-dev                  # the programs' command lines
   nlohmann-json3-dev            # rubricon-lookup's JSON output
   libphonenumber-dev            # rubricon-lookup's whole telephone numbers; installed through the bridge below
+  libsystemd-dev                # rubricon-lookup's desktop notifications, through sd-bus
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15                 # a real server for its tests, started by the tests themselves
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
+  dbus-daemon                   # a private session bus for the desktop notification tests
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

@@ -1,29 +1,41 @@
 #include "lookup/lookup_command.h"
 
+#include "engine/cp1252.h"
 #include "engine/errors.h"
+#include "engine/http/exchange_deadline.h"
 #include "engine/lookup_engine.h"
 #include "engine/temp_files.h"
+#include "lookup/agi_session.h"
+#include "lookup/call_listener.h"
+#include "lookup/call_monitor.h"
+#include "lookup/caller_lookup.h"
 #include "lookup/command_line.h"
+#include "lookup/desktop_notifier.h"
 #include "lookup/local_service_hint.h"
+#include "lookup/monitor_connection.h"
+#include "lookup/number_list.h"
 #include "lookup/output_format.h"
 #include "lookup/printing_window.h"
+#include "lookup/whole_number.h"
 
 #include <optional>
+
+#include <unistd.h>
 
 namespace rubricon::lookup {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// Caller ID must never hold a ringing call.
+constexpr std::chrono::milliseconds kAgiLimit {3000};
+
 // Runs the search with the values in the fields its panel would hold; the result is printed by the caller.
-void RunCommand(const LookupRequest& request, PrintingWindow& window, LookupEngine& engine)
+void RunSearch(const LookupRequest& request, PrintingWindow& window, LookupEngine& engine)
 {
     const auto& v = request.values;
     switch (request.command) {
-    case Command::numero:
-        window.SetField(SearchField::PrefNumTel, v[0]);
-        window.SetField(SearchField::NumTel, v[1]);
-        engine.CercaNominativoClick();
-        break;
     case Command::nome:
         window.SetField(SearchField::cognome, v[0]);
         window.SetField(SearchField::nome, v[1]);
@@ -36,27 +48,17 @@ void RunCommand(const LookupRequest& request, PrintingWindow& window, LookupEngi
         window.SetField(SearchField::Localita, v[2]);
         engine.CercaLocClick();
         break;
-    case Command::aggiornamenti:
-        engine.btnUpdateClick();
-        break;
-    case Command::help:
-        break;
+    case Command::aggiornamenti: engine.btnUpdateClick(); break;
+    default: break;
     }
 }
 
-std::string Result(const LookupRequest& request, const PrintingWindow& window)
+std::string SearchResult(const LookupRequest& request, const PrintingWindow& window)
 {
-    switch (request.command) {
-    case Command::numero: return request.json ? ContactJson(window.Card()) : ContactText(window.Card());
-    case Command::nome:
-    case Command::indirizzo: return request.json ? ListJson(window.List()) : ListText(window.List());
-    case Command::aggiornamenti:
-    case Command::help: break;
-    }
+    if (request.command == Command::nome || request.command == Command::indirizzo)
+        return request.json ? ListJson(window.List()) : ListText(window.List());
     return request.json ? EmptyJson() : std::string();
 }
-
-constexpr const char* kNoRecognisableResult = "La pagina ricevuta non contiene un risultato riconoscibile";
 
 // An error on stderr, or as JSON on stdout; detail, when known, says what lies behind it.
 void Report(bool json, const std::string& message, const std::optional<std::string>& detail, std::ostream& out,
@@ -84,52 +86,146 @@ private:
     LookupEngine& m_engine;
 };
 
-} // namespace
-
-int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::ostream& out, std::ostream& err)
+int StatusOf(LookupOutcome outcome)
 {
-    const bool json = WantsJson(arguments);
+    switch (outcome) {
+    case LookupOutcome::found: return kExitSuccess;
+    case LookupOutcome::noHolder: return kExitNoResult;
+    case LookupOutcome::timedOut: return kExitTimedOut;
+    case LookupOutcome::failed: break;
+    }
+    return kExitError;
+}
+
+// A reverse lookup; a whole number is split first and, in JSON, tells its kind and district.
+int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    std::optional<WholeNumber> whole;
+    if (request.values.size() == 1)
+        whole = SplitWholeNumber(request.values[0]);
+    const std::string& prefix = whole ? whole->prefix : request.values[0];
+    const std::string& number = whole ? whole->number : request.values[1];
+
+    CallerLookup lookup(hosts, request.proxy, request.limit, err);
+    const CallerAnswer answer = lookup.Look(prefix, number);
+    const bool found = answer.outcome == LookupOutcome::found;
+    if (!request.json) {
+        if (found)
+            out << ContactText(answer.contact) << std::flush;
+        else
+            Report(false, answer.message, answer.detail, out, err);
+        return StatusOf(answer.outcome);
+    }
+    Json json = found ? ContactObject(answer.contact) : ErrorObject(answer.message, answer.detail);
+    if (whole) {
+        json["tipo"] = whole->type;
+        if (!whole->district.empty())
+            json["distretto"] = Cp1252ToUtf8(whole->district);
+    }
+    out << JsonText(json) << "\n" << std::flush;
+    return StatusOf(answer.outcome);
+}
+
+// The name and address searches and the update check, as the main window runs them.
+int Search(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    const bool json = request.json;
     // Known once the engine has tried a fetch.
     std::optional<std::string> detail;
+    std::optional<Clock::time_point> until;
+    std::optional<http::ExchangeDeadline> deadline;
+    if (request.limit) {
+        until = Clock::now() + *request.limit;
+        deadline.emplace(*until);
+    }
+    const ProcessTempFolder temp;
+    PrintingWindow window(err);
+    LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
+    const EngineSession session(engine);
     try {
-        const LookupRequest request = ParseCommandLine(arguments);
-        if (request.command == Command::help) {
-            out << HelpText() << std::flush;
-            return kExitSuccess;
+        if (request.proxy) {
+            const ProxyFields proxy = SplitProxy(*request.proxy);
+            engine.StoreProxy(proxy.host, proxy.port);
         }
-
-        // Copies running at once, as a telephone exchange runs them for
-        // several calls, each keep to files of their own.
-        const ProcessTempFolder temp;
-        PrintingWindow window(err);
-        LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
-        const EngineSession session(engine);
-        try {
-            if (request.proxy) {
-                const ProxyFields proxy = SplitProxy(*request.proxy);
-                engine.StoreProxy(proxy.host, proxy.port);
-            }
-            RunCommand(request, window, engine);
-        } catch (...) {
-            if (const auto& failure = engine.LastFetchFailure()) {
-                detail = FetchFailureText(*failure);
-                if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
-                    *detail += ": " + *hint;
-            }
-            throw;
-        }
-        // The card would show empty fields: a script must not take that for a caller.
-        if (request.command == Command::numero && !engine.LastPageHadAResult()) {
-            Report(json, kNoRecognisableResult, std::nullopt, out, err);
-            return kExitNoResult;
-        }
-        out << Result(request, window) << std::flush;
-        return kExitSuccess;
+        RunSearch(request, window, engine);
     } catch (const std::exception& error) {
+        if (const auto& failure = engine.LastFetchFailure()) {
+            detail = FetchFailureText(*failure);
+            if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
+                *detail += ": " + *hint;
+        }
+        if (until && Clock::now() >= *until) {
+            Report(json, ErrorBoxText(kTimedOutMessage), detail, out, err);
+            return kExitTimedOut;
+        }
         // Engine errors and the platform's own carry Windows-1252 text alike.
         Report(json, ErrorBoxText(error.what()), detail, out, err);
         return kExitError;
     }
+    out << SearchResult(request, window) << std::flush;
+    return kExitSuccess;
+}
+
+// Asterisk runs this for a ringing call: whatever happens, the call goes on with its caller ID untouched.
+int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    try {
+        CallerLookup lookup(hosts, request.proxy, request.limit.value_or(kAgiLimit), err);
+        RunAgi([&](const std::string& prefix, const std::string& number) { return lookup.Look(prefix, number); }, in,
+               out, err);
+    } catch (const std::exception& error) {
+        err << "rubricon-lookup agi: " << Cp1252ToUtf8(ErrorBoxText(error.what())) << "\n" << std::flush;
+    }
+    return kExitSuccess;
+}
+
+[[noreturn]] void Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    const MonitorAddress address = ParseMonitorAddress(request.values[0]);
+    CallerLookup lookup(hosts, request.proxy, request.limit, err);
+    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+        return lookup.Look(prefix, number);
+    };
+    const NotifyFunction notify = request.notify ? NotifyFunction(ShowNotification) : NotifyFunction();
+    FollowCallMonitor(
+        address, [&](const std::string& line) { HandleMonitorLine(line, look, notify, request.json, out, err); }, err);
+}
+
+} // namespace
+
+int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::istream& in, std::ostream& out,
+              std::ostream& err)
+{
+    const bool json = WantsJson(arguments);
+    LookupRequest request;
+    try {
+        request = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitUsage;
+    }
+    try {
+        switch (request.command) {
+        case Command::help: out << HelpText() << std::flush; return kExitSuccess;
+        case Command::numero: return ReverseLookup(request, hosts, out, err);
+        case Command::numeri: {
+            CallerLookup lookup(hosts, request.proxy, request.limit, err);
+            return RunNumberList(lookup, in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
+        }
+        case Command::agi: return Agi(request, hosts, in, out, err);
+        case Command::ascolta: Listen(request, hosts, out, err);
+        case Command::nome:
+        case Command::indirizzo:
+        case Command::aggiornamenti: return Search(request, hosts, out, err);
+        }
+    } catch (const UsageError& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitError;
+    }
+    return kExitError;
 }
 
 } // namespace rubricon::lookup

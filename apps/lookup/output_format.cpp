@@ -62,12 +62,16 @@ std::vector<std::string> ListLines(const std::string& list)
     return lines;
 }
 
+Json ContactObject(const Contact& contact)
+{
+    return {{"nominativo", Cp1252ToUtf8(contact.nominativo)}, {"numero", Cp1252ToUtf8(contact.numero)},
+            {"comune", Cp1252ToUtf8(contact.comune)},         {"cap", Cp1252ToUtf8(contact.cap)},
+            {"indirizzo", Cp1252ToUtf8(contact.indirizzo)},   {"mappa", Cp1252ToUtf8(contact.mappa)}};
+}
+
 std::string ContactJson(const Contact& contact)
 {
-    const Json json = {{"nominativo", Cp1252ToUtf8(contact.nominativo)}, {"numero", Cp1252ToUtf8(contact.numero)},
-                       {"comune", Cp1252ToUtf8(contact.comune)},         {"cap", Cp1252ToUtf8(contact.cap)},
-                       {"indirizzo", Cp1252ToUtf8(contact.indirizzo)},   {"mappa", Cp1252ToUtf8(contact.mappa)}};
-    return JsonText(json) + "\n";
+    return JsonText(ContactObject(contact)) + "\n";
 }
 
 std::string ListJson(const std::string& list)
@@ -78,12 +82,17 @@ std::string ListJson(const std::string& list)
     return JsonText(Json {{"risultati", lines}}) + "\n";
 }
 
-std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail)
+Json ErrorObject(const std::string& message, const std::optional<std::string>& detail)
 {
     Json json = {{"errore", Cp1252ToUtf8(message)}};
     if (detail)
         json["dettaglio"] = Cp1252ToUtf8(*detail);
-    return JsonText(json) + "\n";
+    return json;
+}
+
+std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail)
+{
+    return JsonText(ErrorObject(message, detail)) + "\n";
 }
 
 std::string EmptyJson()
