@@ -210,7 +210,10 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
         case Command::numero: return ReverseLookup(request, hosts, out, err);
         case Command::numeri: {
             CallerLookup lookup(hosts, request.proxy, request.limit, err);
-            return RunNumberList(lookup, in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
+            const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+                return lookup.Look(prefix, number);
+            };
+            return RunNumberList(look, in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
         }
         case Command::agi: return Agi(request, hosts, in, out, err);
         case Command::ascolta: Listen(request, hosts, out, err);

@@ -19,7 +19,7 @@ std::string AsWindows1252(const std::string& line)
     return converted ? *converted : line;
 }
 
-CallerAnswer Answer(CallerLookup& lookup, const std::string& number, std::optional<WholeNumber>& whole)
+CallerAnswer Answer(const LookFunction& look, const std::string& number, std::optional<WholeNumber>& whole)
 {
     try {
         whole = SplitWholeNumber(number);
@@ -27,12 +27,12 @@ CallerAnswer Answer(CallerLookup& lookup, const std::string& number, std::option
         // Never sent to the site.
         return {LookupOutcome::failed, {}, ErrorBoxText(error.what()), std::nullopt};
     }
-    return lookup.Look(whole->prefix, whole->number);
+    return look(whole->prefix, whole->number);
 }
 
 } // namespace
 
-int RunNumberList(CallerLookup& lookup, std::istream& in, std::ostream& out, std::ostream& err, bool json,
+int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out, std::ostream& err, bool json,
                   bool progress)
 {
     int status = kExitSuccess;
@@ -45,7 +45,7 @@ int RunNumberList(CallerLookup& lookup, std::istream& in, std::ostream& out, std
             continue;
         const std::string number = AsWindows1252(line);
         std::optional<WholeNumber> whole;
-        const CallerAnswer answer = Answer(lookup, number, whole);
+        const CallerAnswer answer = Answer(look, number, whole);
         const bool found = answer.outcome == LookupOutcome::found;
         if (!found)
             status = kExitNoResult;

@@ -13,7 +13,7 @@ namespace rubricon::lookup {
 // "ingresso". A failed line says why on err (in JSON under "errore") and
 // the next goes on. Returns 0 when every number found its holder, else 3.
 // With progress, err counts the numbers done as they go.
-int RunNumberList(CallerLookup& lookup, std::istream& in, std::ostream& out, std::ostream& err, bool json,
+int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out, std::ostream& err, bool json,
                   bool progress);
 
 } // namespace rubricon::lookup

@@ -48,6 +48,8 @@ const std::string kNewVersion = "E' disponibile per il download una nuova versio
 // the expectations stands for its address.
 TEST(RubriconLookup, RunsAgainstTheScriptedServices)
 {
+    ScriptedReply hang;
+    hang.hang = true;
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -226,6 +228,36 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "{\"errore\": \"Opzione sconosciuta: --verbose (vedere --help)\"}\n",
          "",
          {}},
+        {"past the limit: its own message and status",
+         {"--limite", "0.5", "numero", "051", "1234567"},
+         {Reply(200, kVersionText), hang},
+         4,
+         "",
+         "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        {"the limit covers the update check, as JSON",
+         {"--json", "--limite=0.5", "numero", "0511234567"},
+         {hang},
+         4,
+         "{\"errore\": \"La ricerca non si è conclusa entro il tempo limite.\", \"dettaglio\": \"tempo scaduto\", "
+         "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1"}},
+        {"the limit bounds the searches too",
+         {"nome", "Rossi", "", "Roma", "--limite", "0.5"},
+         {Reply(200, kVersionText), hang},
+         4,
+         "",
+         "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+        {"within the limit nothing changes",
+         {"--limite", "30", "numero", "051", "1234567"},
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         0,
+         "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
+         "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"an invalid whole number is never sent",
          {"numero", "02"},
          {},
