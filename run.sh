@@ -8,7 +8,7 @@ scripts/install-deps.sh run
 echo "Compilazione dei programmi (la prima volta richiede alcuni minuti)..."
 scripts/build.sh
 
-directory=build/apps/rubricon-directory
+directory=build/apps/directory/rubricon-directory
 port=${RUBRICON_DEMO_PORT:-8631}
 data_home=${XDG_DATA_HOME:-}
 [[ "$data_home" == /* ]] || data_home="$HOME/.local/share"
@@ -30,4 +30,4 @@ until grep -q "in ascolto" "$started"; do
   sleep 0.1
 done
 
-RUBRICON_DIRECTORY_HOST="127.0.0.1:$port" RUBRICON_REVERSE_HOST="127.0.0.1:$port" build/apps/rubricon "$@"
+RUBRICON_DIRECTORY_HOST="127.0.0.1:$port" RUBRICON_REVERSE_HOST="127.0.0.1:$port" build/apps/rubricon/rubricon "$@"

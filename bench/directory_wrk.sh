@@ -22,11 +22,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
-[ -x build/apps/rubricon-directory ] || scripts/build.sh >/dev/null
+[ -x build/apps/directory/rubricon-directory ] || scripts/build.sh >/dev/null
 
 store=${1:-sqlite}
 case "$store" in sqlite|postgresql) ;; *) echo "usage: $0 [sqlite|postgresql]" >&2; exit 2 ;; esac
-service=build/apps/rubricon-directory
+service=build/apps/directory/rubricon-directory
 work=$(mktemp -d)
 server=""
 pg_bin=/usr/lib/postgresql/15/bin

@@ -3,6 +3,7 @@
 #include "null_window.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 // Fetches one URL into a file the way a search does, for measuring a fetch
@@ -14,7 +15,9 @@ int main(int argc, char** argv)
         return 2;
     }
     rubricon::bench::NullWindow window;
-    rubricon::LookupEngine engine(window);
+    // No update check runs, so the engine's own files never come about; the file's folder stands in for them.
+    const std::string folder = std::filesystem::absolute(argv[2]).parent_path().string();
+    rubricon::LookupEngine engine(window, rubricon::Hosts::FromEnvironment(), folder);
     engine.State().UpdateChecked = true;
-    return engine.ScaricaPagina(argv[1], argv[2]) ? 0 : 1;
+    return engine.FetchPage(argv[1], argv[2]) ? 0 : 1;
 }

@@ -2,11 +2,6 @@
 
 namespace rubricon::bench {
 
-std::string NullWindow::FieldText(SearchField) const
-{
-    return "051";
-}
-
 void NullWindow::RunBlocking(const std::function<void()>& exchange)
 {
     exchange();

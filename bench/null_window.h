@@ -9,12 +9,7 @@ namespace rubricon::bench {
 // engine computes for them can be optimised away.
 class NullWindow : public WindowPort {
 public:
-    std::string FieldText(SearchField) const override;
     void SetStatusPanel(const std::string&) override {}
-    void SetCardText(CardField, const std::string&) override {}
-    void ShowCard() override {}
-    void SetListText(const std::string&) override {}
-    void ShowList() override {}
     void ShowInformation(const std::string&) override {}
     void OpenAddress(const std::string&) override {}
     void RunBlocking(const std::function<void()>& exchange) override;

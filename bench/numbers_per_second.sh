@@ -8,7 +8,7 @@ set -euo pipefail
 build="${1:-build}"
 count="${2:-1000}"
 lookup="$build/apps/lookup/rubricon-lookup"
-directory="$build/apps/rubricon-directory"
+directory="$build/apps/directory/rubricon-directory"
 database="${RUBRICON_DEMO_DB:-${XDG_DATA_HOME:-$HOME/.local/share}/rubricon/directory.sqlite}"
 [ -f "$database" ] || { echo "no demo directory at $database: run ./run.sh first" >&2; exit 1; }
 

@@ -1,7 +1,6 @@
-#include "engine/lookup_engine.h"
+#include "engine/readers.h"
 
 #include "engine/errors.h"
-#include "engine/readers.h"
 #include "engine/text_rules.h"
 
 namespace rubricon {
@@ -24,29 +23,6 @@ DirectoryReply ReadDirectoryReply(std::string_view reply)
     else if (reply == kOutOfServiceWord)
         read.failure = kOutOfService;
     return read;
-}
-
-void LookupEngine::ParseHTML2(const std::string& path)
-{
-    m_window.SetStatusPanel(" Ricerca in corso...");
-
-    DirectoryReply read;
-    try {
-        read = ReadDirectoryReply(TakeReplyFile(path));
-    } catch (...) {
-        // Whatever the list held answered an earlier search; it must not pass for this one's answer.
-        m_window.SetListText(std::string());
-        // The list comes up even after a failed open or read, empty.
-        m_window.ShowList();
-        throw;
-    }
-    m_window.SetListText(read.listText);
-    m_window.ShowList();
-
-    // The reserved words are shown in the list before they are reported.
-    if (read.failure)
-        throw Error(*read.failure);
-    m_window.SetStatusPanel(" Pronto");
 }
 
 } // namespace rubricon

@@ -24,16 +24,22 @@ std::string LookupEngine::UpdateFile() const
     return UpdateFilePath(m_tempFolder);
 }
 
-void LookupEngine::FormCreate()
+void DirectoryList::ThrowFailure() const
+{
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void LookupEngine::StartUp()
 {
     m_state.UpdateChecked = false;
     DeleteOwnFile(ReplyFile());
     // A run killed in the middle of a fetch leaves its half-written file beside the reply file.
     RemoveLeftoverReplacements(m_tempFolder);
-    m_window.SetStatusPanel(" Pronto");
+    m_window.SetStatusPanel(kStatusReady);
 }
 
-void LookupEngine::FormDestroy()
+void LookupEngine::ShutDown()
 {
     DeleteOwnFile(ReplyFile());
 }
@@ -49,11 +55,6 @@ void LookupEngine::StoreProxy(const std::string& hostText, const std::string& po
         throw Error("Porta del proxy non valida!");
     }
     m_state.ProxyPort = port;
-}
-
-void LookupEngine::btnUpdateClick()
-{
-    AutoUpdate(true);
 }
 
 } // namespace rubricon

@@ -3,71 +3,84 @@
 #include "engine/fetch_failure.h"
 #include "engine/hosts.h"
 #include "engine/lookup_state.h"
-#include "engine/platform.h"
+#include "engine/readers.h"
 #include "engine/window_port.h"
 
+#include <exception>
 #include <optional>
 #include <string>
 
 namespace rubricon {
 
-// The lookup engine: the searches, the page fetcher, the two readers and the
-// update check, around the process's one LookupState. Every operation runs
-// on the caller's thread and reports failure by throwing Error.
+// What a search of the directory came to: the list to show and, when the
+// reply was a reserved word or could not be read, the error to report once
+// the list is shown. A reply that could not be read leaves the list empty.
+struct DirectoryList {
+    std::string text;
+    std::exception_ptr failure;
+
+    // Throws the failure, if there is one.
+    void ThrowFailure() const;
+};
+
+// The lookup engine: what Rubricon can do, around the process's one
+// LookupState. Every operation runs on the caller's thread and reports
+// failure by throwing Error; texts are Windows-1252.
 class LookupEngine {
 public:
-    // The reply and update files go into tempFolder, which every copy of the
-    // windowed program shares; a program may give a folder of its own.
-    explicit LookupEngine(WindowPort& window, Hosts hosts = Hosts::FromEnvironment(),
-                          std::string tempFolder = TempDirectory());
+    // The reply and update files go into tempFolder.
+    LookupEngine(WindowPort& window, Hosts hosts, std::string tempFolder);
 
-    LookupState& State() { return m_state; }
-    const LookupState& State() const { return m_state; }
-    const Hosts& HostSettings() const { return m_hosts; }
+    // When the program starts: a fresh update check is due and what an
+    // earlier run left in the temporary folder goes; the status is ready.
+    void StartUp();
+    // When the program ends: the reply file goes.
+    void ShutDown();
 
-    // Why the latest fetch failed, or nothing when it succeeded.
-    const std::optional<FetchFailure>& LastFetchFailure() const { return m_lastFetchFailure; }
+    // Who is listed under the telephone number prefix and number; the
+    // phone is the two as typed. A page with neither marker gives an empty
+    // contact with hadResult false.
+    ReversePage ReverseLookup(const std::string& prefix, const std::string& number);
 
-    // Whether the latest reverse-lookup page read held the name or the address
-    // marker: a page with neither is no contact, though it shows as an empty card.
-    bool LastPageHadAResult() const { return m_lastPageHadAResult; }
+    // The directory's list of the people with this surname (and name, which
+    // may be empty) in place.
+    DirectoryList NameSearch(const std::string& surname, const std::string& name, const std::string& place);
 
-    // The three searches, from the typed fields to the card or the list.
-    void CercaNominativoClick();
-    void CercaNumClick();
-    void CercaLocClick();
+    // The directory's list of the people at this house number in street of
+    // place; the house number is converted as typed before any check.
+    DirectoryList AddressSearch(const std::string& street, const std::string& houseNumberText, const std::string& place);
 
-    // The update check on demand.
-    void btnUpdateClick();
-
-    // What the main window's creation and destruction do to the engine's state.
-    void FormCreate();
-    void FormDestroy();
+    // Compares the published version with this program's own and tells of
+    // a new one; manual (the user asked) also says when there is nothing new
+    // and runs every time, while the automatic check runs once per process.
+    void CheckForUpdates(bool manual);
 
     // Stores the proxy as the proxy editor does: the host first, then the
     // port; throws "Porta del proxy non valida!" when the port is no integer.
     void StoreProxy(const std::string& hostText, const std::string& portText);
 
-    // Fetches url into the file at path; false on any failure of the exchange
-    // or the write. Runs the automatic update check before the first fetch.
-    bool ScaricaPagina(const std::string& url, const std::string& path);
+    // Fetches url into the file at path as every search does; false on any
+    // failure of the exchange or the write. The automatic update check runs
+    // before the first fetch.
+    bool FetchPage(const std::string& url, const std::string& path);
 
-    void AutoUpdate(bool manual);
+    // Why the latest fetch failed, or nothing when it succeeded.
+    const std::optional<FetchFailure>& LastFetchFailure() const { return m_lastFetchFailure; }
 
-    // The reply file read into the card or the list, then deleted.
-    void ParseHTML(const std::string& path);
-    void ParseHTML2(const std::string& path);
+    LookupState& State() { return m_state; }
+    const LookupState& State() const { return m_state; }
+    const Hosts& HostSettings() const { return m_hosts; }
 
 private:
     std::string ReplyFile() const;
     std::string UpdateFile() const;
+    DirectoryList ReadReplyList();
 
     WindowPort& m_window;
     Hosts m_hosts;
     LookupState m_state;
     std::string m_tempFolder;
     std::optional<FetchFailure> m_lastFetchFailure;
-    bool m_lastPageHadAResult = false;
 };
 
 // The file version carried by the executable at path, as "a.b.c.d", or

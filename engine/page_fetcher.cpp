@@ -10,13 +10,13 @@
 
 namespace rubricon {
 
-bool LookupEngine::ScaricaPagina(const std::string& url, const std::string& path)
+bool LookupEngine::FetchPage(const std::string& url, const std::string& path)
 {
     // Outside the catch-all below: an error of the check ends the caller's operation.
     if (!m_state.UpdateChecked)
-        AutoUpdate(false);
+        CheckForUpdates(false);
 
-    m_window.SetStatusPanel(" Ricerca in corso...");
+    m_window.SetStatusPanel(kStatusSearching);
     const std::string trimmedUrl = TextTrim(url);
     const std::string target = TextTrim(path);
 

@@ -1,7 +1,6 @@
-#include "engine/lookup_engine.h"
+#include "engine/readers.h"
 
 #include "engine/errors.h"
-#include "engine/readers.h"
 #include "engine/text_rules.h"
 
 #include <string_view>
@@ -63,30 +62,6 @@ ReversePage ReadReversePage(std::string_view page, std::string_view mapBase)
     read.contact.name = FindName(page);
     FindAddress(page, mapBase, read.contact);
     return read;
-}
-
-void LookupEngine::ParseHTML(const std::string& path)
-{
-    m_lastPageHadAResult = false;
-    const ReversePage read = ReadReversePage(TakeReplyFile(path), "http://" + m_hosts.reverse + "/it/italy/");
-    m_lastPageHadAResult = read.hadResult;
-    const Contact& contact = read.contact;
-
-    m_state.ContactName = contact.name;
-    m_state.ContactAddress = contact.address;
-    m_state.ContactCAP = contact.cap;
-    m_state.ContactTown = contact.town;
-    // The fields as they are now, untrimmed, not the values sent in the request.
-    m_state.ContactPhone = m_window.FieldText(SearchField::PrefNumTel) + m_window.FieldText(SearchField::NumTel);
-
-    m_window.SetCardText(CardField::link, contact.mapLink);
-    m_window.SetCardText(CardField::nominativo, m_state.ContactName);
-    m_window.SetCardText(CardField::numtel, m_state.ContactPhone);
-    m_window.SetCardText(CardField::comune, m_state.ContactTown);
-    m_window.SetCardText(CardField::CAP, m_state.ContactCAP);
-    m_window.SetCardText(CardField::Indirizzo, m_state.ContactAddress);
-    m_window.ShowCard();
-    m_window.SetStatusPanel(" Pronto");
 }
 
 } // namespace rubricon

@@ -42,7 +42,7 @@ std::string ReadPublishedVersion(const std::string& path)
 
 } // namespace
 
-void LookupEngine::AutoUpdate(bool manual)
+void LookupEngine::CheckForUpdates(bool manual)
 {
     if (m_state.UpdateChecked && !manual)
         return;
@@ -50,7 +50,7 @@ void LookupEngine::AutoUpdate(bool manual)
     // and a failed check is not repeated by the next search.
     m_state.UpdateChecked = true;
 
-    ScaricaPagina("http://" + m_hosts.directory + "/lastver.txt", UpdateFile());
+    FetchPage("http://" + m_hosts.directory + "/lastver.txt", UpdateFile());
 
     const DeleteWhenDone cleanUp(UpdateFile());
     // A failed fetch leaves no file, so the open reports "File not found".

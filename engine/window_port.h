@@ -5,29 +5,19 @@
 
 namespace rubricon {
 
-// The main window's search fields that the engine reads.
-enum class SearchField { cognome, nome, citta, Ind, NumCiv, Localita, PrefNumTel, NumTel };
+// The third status panel's texts: while a search fetches and reads, and once it has ended well.
+inline constexpr const char* kStatusSearching = " Ricerca in corso...";
+inline constexpr const char* kStatusReady = " Pronto";
 
-// The contact card's texts that the engine sets; link is the hidden map address.
-enum class CardField { link, nominativo, numtel, comune, CAP, Indirizzo };
-
-// Everything the engine needs of the windows. All texts are Windows-1252
-// bytes; converting them to and from what the toolkit shows is the
-// implementer's job. The windows implement it, tests fake it.
+// What the engine needs of a front end in the middle of an operation. All
+// texts are Windows-1252 bytes; converting them to and from what the
+// toolkit shows is the implementer's job.
 class WindowPort {
 public:
     virtual ~WindowPort() = default;
 
-    virtual std::string FieldText(SearchField field) const = 0;
-
     // The third panel of the main window's status bar.
     virtual void SetStatusPanel(const std::string& text) = 0;
-
-    virtual void SetCardText(CardField field, const std::string& text) = 0;
-    virtual void ShowCard() = 0;
-
-    virtual void SetListText(const std::string& text) = 0;
-    virtual void ShowList() = 0;
 
     // A modal information message; returns when the user has closed it.
     virtual void ShowInformation(const std::string& text) = 0;

@@ -1,5 +1,7 @@
 // Renders the three windows, filled with example results, to PNG files, so
 // that the layouts can be looked at without a display.
+#include "engine/hosts.h"
+#include "engine/platform.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/UnitRubricon.h"
@@ -36,7 +38,7 @@ int main(int argc, char* argv[])
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
 
-    TForm1 Form1;
+    TForm1 Form1(rubricon::Hosts::FromEnvironment(), rubricon::TempDirectory());
     TForm2 Form2;
     TForm3 Form3;
     Form1.AttachResultWindows(&Form2, &Form3);
@@ -48,13 +50,14 @@ int main(int argc, char* argv[])
     for (const auto& entry : typed)
         Form1.findChild<QLineEdit*>(QString::fromLatin1(entry.field))->setText(QString::fromUtf8(entry.text));
 
-    using rubricon::CardField;
-    Form2.SetCardText(CardField::link, "http://www.infobel.com/it/italy/map.aspx?id=42&z=15");
-    Form2.SetCardText(CardField::nominativo, "D'Amico Nicol\xF2");
-    Form2.SetCardText(CardField::numtel, "02 1234567");
-    Form2.SetCardText(CardField::comune, "Milano");
-    Form2.SetCardText(CardField::CAP, "20121");
-    Form2.SetCardText(CardField::Indirizzo, "Via della Libert\xE0 12");
+    rubricon::Contact contact;
+    contact.name = "D'Amico Nicol\xF2";
+    contact.phone = "02 1234567";
+    contact.town = "Milano";
+    contact.cap = "20121";
+    contact.address = "Via della Libert\xE0 12";
+    contact.mapLink = "http://www.infobel.com/it/italy/map.aspx?id=42&z=15";
+    Form2.SetContact(contact);
 
     Form3.SetListText("Rossi Mario - Via Roma 1 - 20121 Milano (MI) - 02 1234567\r\n"
                       "Rossi Maria Grazia - Corso Buenos Aires 45 - 20124 Milano (MI) - 02 7654321\r\n"

@@ -11,7 +11,7 @@
 #include "ui/windows1252.h"
 #include "ui_UnitResults.h"
 
-using rubricon::CardField;
+using rubricon::ui::CardField;
 using namespace rubricon::ui;
 
 TForm2::TForm2(QWidget* parent)
@@ -56,6 +56,16 @@ void TForm2::SetCardText(CardField field, const std::string& text)
     case CardField::Indirizzo: SetFieldText(m_ui->Indirizzo, upper); break;
     case CardField::link: break;
     }
+}
+
+void TForm2::SetContact(const rubricon::Contact& contact)
+{
+    SetCardText(CardField::link, contact.mapLink);
+    SetCardText(CardField::nominativo, contact.name);
+    SetCardText(CardField::numtel, contact.phone);
+    SetCardText(CardField::comune, contact.town);
+    SetCardText(CardField::CAP, contact.cap);
+    SetCardText(CardField::Indirizzo, contact.address);
 }
 
 void TForm2::ShowCard()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/window_port.h"
+#include "engine/contact.h"
 
 #include <QWidget>
 
@@ -11,6 +11,13 @@ namespace Ui {
 class TForm2;
 }
 
+namespace rubricon::ui {
+
+// The card's texts; link is the hidden map address.
+enum class CardField { link, nominativo, numtel, comune, CAP, Indirizzo };
+
+} // namespace rubricon::ui
+
 // The contact card: the result of a reverse lookup, with the map link.
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -19,8 +26,10 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 
-    // Texts from the engine, in Windows-1252; the five fields show them in capitals.
-    void SetCardText(rubricon::CardField field, const std::string& text);
+    // Texts in Windows-1252; the five fields show them in capitals.
+    void SetCardText(rubricon::ui::CardField field, const std::string& text);
+    // Every text of the card from contact, the map address first.
+    void SetContact(const rubricon::Contact& contact);
     void ShowCard();
 
     void lblMappaClick();

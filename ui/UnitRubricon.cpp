@@ -20,8 +20,6 @@
 
 #include <utility>
 
-using rubricon::CardField;
-using rubricon::SearchField;
 using namespace rubricon::ui;
 
 namespace {
@@ -31,7 +29,8 @@ const QString kPortPlaceholder = QStringLiteral("Porta");
 
 } // namespace
 
-TForm1::TForm1(rubricon::Hosts hosts, QWidget* parent) : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts))
+TForm1::TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent)
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts), std::move(tempFolder))
 {
     m_ui->setupUi(this);
     m_ui->GOURL->setText(ProductAddress());
@@ -136,54 +135,18 @@ void TForm1::FormCreate()
 {
     RunHandler([this] {
         m_statusPanels[1]->setText(FromWindows1252(rubricon::LeggiVersioneFile(rubricon::OwnExecutablePath())));
-        m_engine.FormCreate();
+        m_engine.StartUp();
     });
 }
 
 void TForm1::FormDestroy()
 {
-    RunHandler([this] { m_engine.FormDestroy(); });
-}
-
-std::string TForm1::FieldText(SearchField field) const
-{
-    const QLineEdit* edit = nullptr;
-    switch (field) {
-    case SearchField::cognome: edit = m_ui->cognome; break;
-    case SearchField::nome: edit = m_ui->nome; break;
-    case SearchField::citta: edit = m_ui->citta; break;
-    case SearchField::Ind: edit = m_ui->Ind; break;
-    case SearchField::NumCiv: edit = m_ui->NumCiv; break;
-    case SearchField::Localita: edit = m_ui->Localita; break;
-    case SearchField::PrefNumTel: edit = m_ui->PrefNumTel; break;
-    case SearchField::NumTel: edit = m_ui->NumTel; break;
-    }
-    return ToWindows1252(edit->text());
+    RunHandler([this] { m_engine.ShutDown(); });
 }
 
 void TForm1::SetStatusPanel(const std::string& text)
 {
     m_statusPanels[2]->setText(FromWindows1252(text));
-}
-
-void TForm1::SetCardText(CardField field, const std::string& text)
-{
-    m_card->SetCardText(field, text);
-}
-
-void TForm1::ShowCard()
-{
-    m_card->ShowCard();
-}
-
-void TForm1::SetListText(const std::string& text)
-{
-    m_list->SetListText(text);
-}
-
-void TForm1::ShowList()
-{
-    m_list->ShowList();
 }
 
 void TForm1::ShowInformation(const std::string& text)
@@ -203,22 +166,44 @@ void TForm1::RunBlocking(const std::function<void()>& exchange)
 
 void TForm1::CercaNominativoClick()
 {
-    RunHandler([this] { m_engine.CercaNominativoClick(); });
+    RunHandler([this] {
+        const rubricon::ReversePage read =
+            m_engine.ReverseLookup(ToWindows1252(m_ui->PrefNumTel->text()), ToWindows1252(m_ui->NumTel->text()));
+        // A page with neither marker still shows, as an empty card.
+        m_card->SetContact(read.contact);
+        m_card->ShowCard();
+        SetStatusPanel(rubricon::kStatusReady);
+    });
 }
 
 void TForm1::CercaNumClick()
 {
-    RunHandler([this] { m_engine.CercaNumClick(); });
+    RunHandler([this] {
+        ShowList(m_engine.NameSearch(ToWindows1252(m_ui->cognome->text()), ToWindows1252(m_ui->nome->text()),
+                                     ToWindows1252(m_ui->citta->text())));
+    });
 }
 
 void TForm1::CercaLocClick()
 {
-    RunHandler([this] { m_engine.CercaLocClick(); });
+    RunHandler([this] {
+        ShowList(m_engine.AddressSearch(ToWindows1252(m_ui->Ind->text()), ToWindows1252(m_ui->NumCiv->text()),
+                                        ToWindows1252(m_ui->Localita->text())));
+    });
+}
+
+void TForm1::ShowList(const rubricon::DirectoryList& list)
+{
+    // The list comes up first, even empty or holding a reserved word; its error follows.
+    m_list->SetListText(list.text);
+    m_list->ShowList();
+    list.ThrowFailure();
+    SetStatusPanel(rubricon::kStatusReady);
 }
 
 void TForm1::btnUpdateClick()
 {
-    RunHandler([this] { m_engine.btnUpdateClick(); });
+    RunHandler([this] { m_engine.CheckForUpdates(true); });
 }
 
 void TForm1::btnResetClick()

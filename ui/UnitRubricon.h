@@ -7,6 +7,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -20,16 +21,18 @@ class TForm1;
 }
 
 // The main window: the three search panels, the links, the proxy editor and
-// the status bar. It is the engine's window: every engine operation reaches
+// the status bar. Each search reads its own fields, asks the engine once and
+// shows the answer in the card or the list; in between the engine reaches
 // the windows through it.
 class TForm1 : public QMainWindow, public rubricon::WindowPort {
     Q_OBJECT
 
 public:
-    explicit TForm1(rubricon::Hosts hosts = rubricon::Hosts::FromEnvironment(), QWidget* parent = nullptr);
+    // The engine keeps its reply and update files in tempFolder.
+    TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The two result windows are created after this one; the engine fills them through it.
+    // The two result windows are created after this one; the searches fill them.
     void AttachResultWindows(TForm2* card, TForm3* list);
 
     rubricon::LookupEngine& Engine() { return m_engine; }
@@ -37,12 +40,7 @@ public:
     QString StatusPanelText(int panel) const;
 
     // What the engine needs of the windows.
-    std::string FieldText(rubricon::SearchField field) const override;
     void SetStatusPanel(const std::string& text) override;
-    void SetCardText(rubricon::CardField field, const std::string& text) override;
-    void ShowCard() override;
-    void SetListText(const std::string& text) override;
-    void ShowList() override;
     void ShowInformation(const std::string& text) override;
     void OpenAddress(const std::string& address) override;
     void RunBlocking(const std::function<void()>& exchange) override;
@@ -72,6 +70,7 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    void ShowList(const rubricon::DirectoryList& list);
     void SetDefaultSearchButton(QPushButton* button);
     void SetUpStatusBar();
     void SetUpLooks();

@@ -73,12 +73,12 @@ void RunAgi(const LookFunction& look, std::istream& in, std::ostream& out, std::
     } catch (const Error& error) {
         answer.message = ErrorBoxText(error.what());
     }
-    if (answer.outcome != LookupOutcome::found || answer.contact.nominativo.empty()) {
+    if (answer.outcome != LookupOutcome::found || answer.contact.name.empty()) {
         const std::string why = answer.message.empty() ? std::string("nessun nominativo") : answer.message;
         err << "rubricon-lookup agi: " << Cp1252ToUtf8(why) << "\n" << std::flush;
         return;
     }
-    out << "SET VARIABLE CALLERID(name) " << AgiQuotedName(answer.contact.nominativo) << "\n" << std::flush;
+    out << "SET VARIABLE CALLERID(name) " << AgiQuotedName(answer.contact.name) << "\n" << std::flush;
     std::string reply;
     std::getline(in, reply);
     if (!reply.starts_with("200 result=1"))

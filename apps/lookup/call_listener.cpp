@@ -29,8 +29,8 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
         // A foreign or invalid number is never sent to the site.
         answer.message = ErrorBoxText(error.what());
     }
-    const bool found = answer.outcome == LookupOutcome::found && !answer.contact.nominativo.empty();
-    const std::string name = found ? answer.contact.nominativo : kUnknownCaller;
+    const bool found = answer.outcome == LookupOutcome::found && !answer.contact.name.empty();
+    const std::string name = found ? answer.contact.name : kUnknownCaller;
     if (json) {
         out << JsonText(CallerObject({{"ora", ring->time}, {"chiamante", ring->caller}}, answer, whole)) << "\n";
     } else {
@@ -40,7 +40,7 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
     }
     out << std::flush;
     if (notify) {
-        const std::string town = found ? answer.contact.comune : std::string();
+        const std::string town = found ? answer.contact.town : std::string();
         const std::string body = ring->caller + (town.empty() ? "" : "\n" + Cp1252ToUtf8(town));
         if (const auto why = notify(Cp1252ToUtf8(name), body))
             err << "rubricon-lookup ascolta: " << *why << "\n" << std::flush;

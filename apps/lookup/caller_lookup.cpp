@@ -3,10 +3,11 @@
 #include "engine/errors.h"
 #include "engine/http/exchange_deadline.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "lookup/command_line.h"
 #include "lookup/local_service_hint.h"
-#include "lookup/printing_window.h"
+#include "lookup/terminal_window.h"
 
 namespace rubricon::lookup {
 
@@ -17,17 +18,17 @@ struct CallerLookup::Parts {
         : hosts(hostSettings), window(messages), engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path())
     {
         // A leftover reply file goes on the way in and out, as the main window does it.
-        engine.FormCreate();
+        engine.StartUp();
     }
     Parts(const Parts&) = delete;
     Parts& operator=(const Parts&) = delete;
-    ~Parts() { engine.FormDestroy(); }
+    ~Parts() { engine.ShutDown(); }
 
     Hosts hosts;
     // Copies running at once, as a telephone exchange runs them for several
     // calls, each keep to files of their own.
     const ProcessTempFolder temp;
-    PrintingWindow window;
+    TerminalWindow window;
     LookupEngine engine;
     bool throughProxy = false;
     std::optional<std::chrono::milliseconds> limit;
@@ -58,10 +59,9 @@ CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& nu
     }
 
     CallerAnswer answer;
+    ReversePage read;
     try {
-        parts.window.SetField(SearchField::PrefNumTel, prefix);
-        parts.window.SetField(SearchField::NumTel, number);
-        parts.engine.CercaNominativoClick();
+        read = parts.engine.ReverseLookup(prefix, number);
     } catch (const std::exception& error) {
         // Engine errors and the platform's own carry Windows-1252 text alike.
         answer.message = ErrorBoxText(error.what());
@@ -77,13 +77,13 @@ CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& nu
         return answer;
     }
     // The card would show empty fields: a script must not take that for a caller.
-    if (!parts.engine.LastPageHadAResult()) {
+    if (!read.hadResult) {
         answer.outcome = LookupOutcome::noHolder;
         answer.message = kNoRecognisableResult;
         return answer;
     }
     answer.outcome = LookupOutcome::found;
-    answer.contact = parts.window.Card();
+    answer.contact = read.contact;
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/errors.h"
 #include "engine/http/exchange_deadline.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "lookup/agi_session.h"
 #include "lookup/call_listener.h"
@@ -15,7 +16,7 @@
 #include "lookup/monitor_connection.h"
 #include "lookup/number_list.h"
 #include "lookup/output_format.h"
-#include "lookup/printing_window.h"
+#include "lookup/terminal_window.h"
 #include "lookup/whole_number.h"
 
 #include <optional>
@@ -31,32 +32,23 @@ using Clock = std::chrono::steady_clock;
 // Caller ID must never hold a ringing call.
 constexpr std::chrono::milliseconds kAgiLimit {3000};
 
-// Runs the search with the values in the fields its panel would hold; the result is printed by the caller.
-void RunSearch(const LookupRequest& request, PrintingWindow& window, LookupEngine& engine)
+std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
+{
+    // A reserved word or an unreadable reply is the command's error, not its list.
+    list.ThrowFailure();
+    return request.json ? ListJson(list.text) : ListText(list.text);
+}
+
+// The output of a name or address search or of the update check.
+std::string RunSearch(const LookupRequest& request, LookupEngine& engine)
 {
     const auto& v = request.values;
     switch (request.command) {
-    case Command::nome:
-        window.SetField(SearchField::cognome, v[0]);
-        window.SetField(SearchField::nome, v[1]);
-        window.SetField(SearchField::citta, v[2]);
-        engine.CercaNumClick();
-        break;
-    case Command::indirizzo:
-        window.SetField(SearchField::Ind, v[0]);
-        window.SetField(SearchField::NumCiv, v[1]);
-        window.SetField(SearchField::Localita, v[2]);
-        engine.CercaLocClick();
-        break;
-    case Command::aggiornamenti: engine.btnUpdateClick(); break;
+    case Command::nome: return PrintedList(request, engine.NameSearch(v[0], v[1], v[2]));
+    case Command::indirizzo: return PrintedList(request, engine.AddressSearch(v[0], v[1], v[2]));
+    case Command::aggiornamenti: engine.CheckForUpdates(true); break;
     default: break;
     }
-}
-
-std::string SearchResult(const LookupRequest& request, const PrintingWindow& window)
-{
-    if (request.command == Command::nome || request.command == Command::indirizzo)
-        return request.json ? ListJson(window.List()) : ListText(window.List());
     return request.json ? EmptyJson() : std::string();
 }
 
@@ -77,10 +69,10 @@ void Report(bool json, const std::string& message, const std::optional<std::stri
 // Deletes a leftover reply file on the way in and out, as the main window does.
 class EngineSession {
 public:
-    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.FormCreate(); }
+    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.StartUp(); }
     EngineSession(const EngineSession&) = delete;
     EngineSession& operator=(const EngineSession&) = delete;
-    ~EngineSession() { m_engine.FormDestroy(); }
+    ~EngineSession() { m_engine.ShutDown(); }
 
 private:
     LookupEngine& m_engine;
@@ -138,16 +130,19 @@ int Search(const LookupRequest& request, const Hosts& hosts, std::ostream& out, 
         until = Clock::now() + *request.limit;
         deadline.emplace(*until);
     }
+    // Copies running at once, as a telephone exchange runs them for
+    // several calls, each keep to files of their own.
     const ProcessTempFolder temp;
-    PrintingWindow window(err);
+    TerminalWindow window(err);
     LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
     const EngineSession session(engine);
+    std::string output;
     try {
         if (request.proxy) {
             const ProxyFields proxy = SplitProxy(*request.proxy);
             engine.StoreProxy(proxy.host, proxy.port);
         }
-        RunSearch(request, window, engine);
+        output = RunSearch(request, engine);
     } catch (const std::exception& error) {
         if (const auto& failure = engine.LastFetchFailure()) {
             detail = FetchFailureText(*failure);
@@ -162,7 +157,7 @@ int Search(const LookupRequest& request, const Hosts& hosts, std::ostream& out, 
         Report(json, ErrorBoxText(error.what()), detail, out, err);
         return kExitError;
     }
-    out << SearchResult(request, window) << std::flush;
+    out << output << std::flush;
     return kExitSuccess;
 }
 

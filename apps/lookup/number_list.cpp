@@ -55,7 +55,7 @@ int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out,
         if (json) {
             out << JsonText(CallerObject({{"ingresso", Cp1252ToUtf8(number)}}, answer, whole)) << "\n";
         } else if (found) {
-            out << TabLine({number, answer.contact.nominativo, answer.contact.comune});
+            out << TabLine({number, answer.contact.name, answer.contact.town});
         } else {
             out << TabLine({number, "", ""});
             err << TabLine({number + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});

@@ -33,9 +33,9 @@ std::string Line(const char* label, const std::string& value)
 
 std::string ContactText(const Contact& contact)
 {
-    return Line("Nominativo: ", contact.nominativo) + Line("Numero di telefono: ", contact.numero) +
-           Line("Comune: ", contact.comune) + Line("CAP: ", contact.cap) + Line("Indirizzo: ", contact.indirizzo) +
-           Line("Mappa: ", contact.mappa);
+    return Line("Nominativo: ", contact.name) + Line("Numero di telefono: ", contact.phone) +
+           Line("Comune: ", contact.town) + Line("CAP: ", contact.cap) + Line("Indirizzo: ", contact.address) +
+           Line("Mappa: ", contact.mapLink);
 }
 
 std::string ListText(const std::string& list)
@@ -64,9 +64,9 @@ std::vector<std::string> ListLines(const std::string& list)
 
 Json ContactObject(const Contact& contact)
 {
-    return {{"nominativo", Cp1252ToUtf8(contact.nominativo)}, {"numero", Cp1252ToUtf8(contact.numero)},
-            {"comune", Cp1252ToUtf8(contact.comune)},         {"cap", Cp1252ToUtf8(contact.cap)},
-            {"indirizzo", Cp1252ToUtf8(contact.indirizzo)},   {"mappa", Cp1252ToUtf8(contact.mappa)}};
+    return {{"nominativo", Cp1252ToUtf8(contact.name)},   {"numero", Cp1252ToUtf8(contact.phone)},
+            {"comune", Cp1252ToUtf8(contact.town)},         {"cap", Cp1252ToUtf8(contact.cap)},
+            {"indirizzo", Cp1252ToUtf8(contact.address)},   {"mappa", Cp1252ToUtf8(contact.mapLink)}};
 }
 
 std::string ContactJson(const Contact& contact)

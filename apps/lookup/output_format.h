@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/contact.h"
 #include "lookup/json_text.h"
 
 #include <optional>
@@ -8,16 +9,6 @@
 
 // What rubricon-lookup prints; every input is Windows-1252, every output UTF-8.
 namespace rubricon::lookup {
-
-// The contact as the card holds it, map link included.
-struct Contact {
-    std::string nominativo;
-    std::string numero;
-    std::string comune;
-    std::string cap;
-    std::string indirizzo;
-    std::string mappa;
-};
 
 // Six lines, "Nominativo: " to "Mappa: ".
 std::string ContactText(const Contact& contact);

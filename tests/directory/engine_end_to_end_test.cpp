@@ -34,7 +34,7 @@ protected:
 
 TEST_F(EngineEndToEndTest, UpdateCheckFindsNothingNewWhenTheServicePublishesOurVersion)
 {
-    engine.btnUpdateClick();
+    engine.CheckForUpdates(true);
     EXPECT_EQ(window.information, std::vector<std::string> {"Non sono disponibili aggiornamenti."});
     EXPECT_TRUE(window.openedAddresses.empty());
 }
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(EngineNewVersionTest, UpdateCheckAnnouncesAPublishedVersionAndOpensTheDownloadPage)
 {
-    engine.btnUpdateClick();
+    engine.CheckForUpdates(true);
     ASSERT_EQ(window.information.size(), 1u);
     EXPECT_EQ(window.information[0].rfind("E' disponibile per il download una nuova versione di Rubricon.", 0), 0u);
     ASSERT_EQ(window.openedAddresses, std::vector<std::string> {"http://" + Host() + "/downloads.php"});
@@ -74,7 +74,7 @@ TEST_F(EngineEndToEndTest, FetcherGetsTheRepliesOfTheSearchUrlsAsTheProgramBuild
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = temp.File("reply.tmp");
-        ASSERT_TRUE(engine.ScaricaPagina("http://" + Host() + c.target, path));
+        ASSERT_TRUE(engine.FetchPage("http://" + Host() + c.target, path));
         EXPECT_EQ(ReadWholeFile(path), c.reply);
     }
     // The first fetch ran the automatic check, which found nothing to say.

@@ -2,8 +2,7 @@
 #include "engine/lookup_engine.h"
 #include "engine/readers.h"
 #include "engine/temp_files.h"
-#include "fake_window.h"
-#include "scoped_temp_folder.h"
+#include "fetch_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,30 @@
 namespace rubricon {
 namespace {
 
-using test::FakeWindow;
 using test::FileExists;
-using test::ScopedTempFolder;
-using test::WriteWholeFile;
+using test::Reply;
 
 const std::string kNoResult = "La ricerca non ha prodotto alcun risultato";
 const std::string kOutOfService = "Il servizio non \xE8 al momento disponibile. Riprovare pi\xF9 tardi.";
 
-// The reader never fetches; each test writes the reply file itself.
-class DirectoryReplyReaderTest : public ::testing::Test {
+// The name search over replies that the scripted server gives; the update check has run.
+class DirectoryReplyReaderTest : public test::FetchFixture {
 protected:
-    ScopedTempFolder temp {false};
-    FakeWindow window;
-    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}, temp.Path()};
+    void SetUp() override { engine.State().UpdateChecked = true; }
+
+    // The failure's message, or empty when there is none.
+    static std::string FailureText(const DirectoryList& list)
+    {
+        try {
+            list.ThrowFailure();
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    // The engine says it is searching while it fetches and again while it reads; " Pronto" is the window's.
+    const std::vector<std::string> kSearchCalls = {"status:  Ricerca in corso...", "exchange", "status:  Ricerca in corso..."};
 };
 
 TEST(ReadDirectoryReply, RepliesBecomeListTextAndReservedWordsErrors)
@@ -60,8 +69,8 @@ TEST(ReadDirectoryReply, RepliesBecomeListTextAndReservedWordsErrors)
     }
 }
 
-// The file's lines are joined before the reserved words are looked for; the list comes before the error.
-TEST_F(DirectoryReplyReaderTest, ReplyFileIsJoinedShownThenReportedAndDeleted)
+// The file's lines are joined before the reserved words are looked for; the list comes with the error.
+TEST_F(DirectoryReplyReaderTest, ReplyFileIsJoinedListedThenReportedAndDeleted)
 {
     struct Case {
         const char* name;
@@ -80,54 +89,62 @@ TEST_F(DirectoryReplyReaderTest, ReplyFileIsJoinedShownThenReportedAndDeleted)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.calls.clear();
-        WriteWholeFile(ReplyFilePath(temp.Path()), c.reply);
+        server.Add(Reply(200, c.reply));
 
-        std::string error;
-        try {
-            engine.ParseHTML2(ReplyFilePath(temp.Path()));
-        } catch (const Error& e) {
-            error = e.what();
-        }
+        const DirectoryList list = engine.NameSearch("Rossi", "", "Roma");
 
-        EXPECT_EQ(error, c.error);
-        EXPECT_EQ(window.listText, c.listText);
-        std::vector<std::string> expected = {"status:  Ricerca in corso...", "list: " + c.listText, "show list"};
-        if (c.error.empty())
-            expected.push_back("status:  Pronto");
-        EXPECT_EQ(window.calls, expected);
+        EXPECT_EQ(list.text, c.listText);
+        EXPECT_EQ(FailureText(list), c.error);
+        EXPECT_EQ(window.calls, kSearchCalls);
         EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
     }
 }
 
-TEST_F(DirectoryReplyReaderTest, FailedOpenOrReadEmptiesTheListBeforeShowingIt)
+TEST_F(DirectoryReplyReaderTest, AReplyThatCannotBeReadGivesAnEmptyListAndItsIoError)
 {
     struct Case {
         const char* name;
-        std::string path;
-        std::string error;
+        bool folderInItsPlace;
     };
-    std::filesystem::create_directory(temp.File("a folder"));
     const Case cases[] = {
         // A failed fetch leaves no reply file; the failed close replaces the open's error.
-        {"missing reply", ReplyFilePath(temp.Path()), "I/O error 103"},
-        {"a folder in its place", temp.File("a folder"), "I/O error 103"},
-        // Opens as a regular file of ours, but reading its first page fails (EIO).
-        {"reading fails", "/proc/self/mem", "File access denied"},
+        {"missing reply", false},
+        {"a folder in its place", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         window.calls.clear();
-        window.listText = "Rossi Mario - Via Roma 1";
+        if (c.folderInItsPlace) {
+            std::filesystem::create_directory(ReplyFilePath(temp.Path()));
+            server.Add(Reply(200, "A~~~~B"));
+        } else {
+            server.Add(Reply(500, "A~~~~B"));
+        }
+
+        const DirectoryList list = engine.NameSearch("Rossi", "", "Roma");
+
+        EXPECT_EQ(list.text, "");
         try {
-            engine.ParseHTML2(c.path);
+            list.ThrowFailure();
             ADD_FAILURE() << "no error";
         } catch (const IoError& error) {
-            EXPECT_STREQ(error.what(), c.error.c_str());
+            EXPECT_EQ(error.code(), 103);
+            EXPECT_STREQ(error.what(), "I/O error 103");
         }
-        EXPECT_EQ(window.listText, "");
-        const std::vector<std::string> expected = {"status:  Ricerca in corso...", "list: ", "show list"};
-        EXPECT_EQ(window.calls, expected);
+        EXPECT_EQ(window.calls, kSearchCalls);
         EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
+        std::filesystem::remove(ReplyFilePath(temp.Path()));
+    }
+}
+
+// Opens as a regular file of ours, but reading its first page fails (EIO).
+TEST(TakeReplyFile, AFailedReadIsFileAccessDenied)
+{
+    try {
+        TakeReplyFile("/proc/self/mem");
+        FAIL() << "no error";
+    } catch (const IoError& error) {
+        EXPECT_STREQ(error.what(), "File access denied");
     }
 }
 

@@ -88,27 +88,27 @@ TEST_F(LastFetchFailure, KeptUntilTheNextFetchAndClearedBySuccess)
     EXPECT_FALSE(engine.LastFetchFailure());
 
     server.Add(test::Reply(404));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/a"), ReplyFilePath(temp.Path())));
+    EXPECT_FALSE(engine.FetchPage(UrlOf("/a"), ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::httpStatus);
     EXPECT_EQ(engine.LastFetchFailure()->status, 404u);
 
     server.Add(test::Reply(200, "ok"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/b"), ReplyFilePath(temp.Path())));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/b"), ReplyFilePath(temp.Path())));
     EXPECT_FALSE(engine.LastFetchFailure());
 
     const std::string refused = "http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/c";
-    EXPECT_FALSE(engine.ScaricaPagina(refused, ReplyFilePath(temp.Path())));
+    EXPECT_FALSE(engine.FetchPage(refused, ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::refused);
 
     server.Add(test::RawReply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nshort"));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/d"), ReplyFilePath(temp.Path())));
+    EXPECT_FALSE(engine.FetchPage(UrlOf("/d"), ReplyFilePath(temp.Path())));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::closed);
 
     server.Add(test::Reply(200, "ok"));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/e"), temp.File("missing/file")));
+    EXPECT_FALSE(engine.FetchPage(UrlOf("/e"), temp.File("missing/file")));
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::fileWrite);
     EXPECT_EQ(engine.LastFetchFailure()->technical, "No such file or directory");
@@ -118,8 +118,7 @@ TEST_F(LastFetchFailure, KeptUntilTheNextFetchAndClearedBySuccess)
 TEST_F(LastFetchFailure, AFailedUpdateCheckLeavesItsOwnCause)
 {
     server.Add(test::Reply(503));
-    window.fields = {{SearchField::cognome, "Rossi"}, {SearchField::citta, "Roma"}};
-    EXPECT_THROW(engine.CercaNumClick(), Error);
+    EXPECT_THROW(engine.NameSearch("Rossi", "", "Roma").ThrowFailure(), Error);
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->status, 503u);
 
@@ -127,7 +126,7 @@ TEST_F(LastFetchFailure, AFailedUpdateCheckLeavesItsOwnCause)
     engine.State().UpdateChecked = false;
     server.Add(test::Reply(200, kVersionText));
     server.Add(test::Reply(500));
-    EXPECT_THROW(engine.CercaNumClick(), Error);
+    EXPECT_THROW(engine.NameSearch("Rossi", "", "Roma").ThrowFailure(), Error);
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->status, 500u);
 }

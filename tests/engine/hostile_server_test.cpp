@@ -50,7 +50,7 @@ protected:
     {
         server.Add(reply);
         const long before = PeakMemoryKilobytes();
-        EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
+        EXPECT_FALSE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
         EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old content");
         if (kPeakMemoryMeaningful) {
             EXPECT_LT(PeakMemoryKilobytes() - before, 64 * 1024) << "the fetch held too much memory";
@@ -104,7 +104,7 @@ TEST_F(HostileServer, ThousandsOfCookiesStillFetchThePage)
     ScriptedReply reply = Repeated("HTTP/1.1 302 Found\r\nLocation: /next\r\n", "Set-Cookie: n=v; Path=/\r\n", 5000, "\r\n");
     server.Add(reply);
     server.Add(Reply(200, "arrived"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "arrived");
     EXPECT_EQ(server.Requests().at(1), ExpectedRequest("/next", "n=v"));
 }
@@ -114,7 +114,7 @@ TEST_F(HostileServer, MalformedCookiesAreIgnored)
     server.Add(Reply(302, "", {{"Location", "/next"}, {"Set-Cookie", ";;="}, {"Set-Cookie", "=novalue"},
                                {"Set-Cookie", "ok=1; Domain=..; Path"}, {"Set-Cookie", "x=1; Max-Age=abc; Expires=yesterday"}}));
     server.Add(Reply(200, "arrived"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
     EXPECT_EQ(server.Requests().at(1), ExpectedRequest("/next", "x=1"));
 }
 

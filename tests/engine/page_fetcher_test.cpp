@@ -28,7 +28,7 @@ protected:
     void SetUp() override { engine.State().UpdateChecked = true; }
 
     std::string Target() const { return temp.File("reply"); }
-    bool Fetch(const std::string& path) { return engine.ScaricaPagina(UrlOf(path), Target()); }
+    bool Fetch(const std::string& path) { return engine.FetchPage(UrlOf(path), Target()); }
 };
 
 TEST_F(PageFetcher, SendsTheRequestByteForByteAndWritesTheBody)
@@ -52,7 +52,7 @@ TEST_F(PageFetcher, SendsRawWindows1252BytesAndEncodesOnlyWhatALineCannotCarry)
 TEST_F(PageFetcher, TrimsTheUrlAndThePath)
 {
     server.Add(Reply(200, "ok"));
-    EXPECT_TRUE(engine.ScaricaPagina(" \t" + UrlOf("/x") + "\r\n", "  " + Target() + "\n"));
+    EXPECT_TRUE(engine.FetchPage(" \t" + UrlOf("/x") + "\r\n", "  " + Target() + "\n"));
     EXPECT_EQ(ReadWholeFile(Target()), "ok");
     EXPECT_EQ(server.Requests().at(0), ExpectedRequest("/x"));
 }
@@ -75,7 +75,7 @@ TEST_F(PageFetcher, ThroughAProxyTheTargetIsAbsoluteAndHostNamesTheSite)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         server.Add(Reply(200, "via proxy"));
-        EXPECT_TRUE(engine.ScaricaPagina(c.url, Target()));
+        EXPECT_TRUE(engine.FetchPage(c.url, Target()));
         EXPECT_EQ(ReadWholeFile(Target()), "via proxy");
         EXPECT_EQ(server.Requests().back(), ExpectedRequestTo(c.requestTarget, c.host));
     }
@@ -195,7 +195,7 @@ TEST_F(PageFetcher, AFailedExchangeLeavesAnExistingFileAsItWas)
 
 TEST_F(PageFetcher, AnHttpsUrlIsNeverFetched)
 {
-    EXPECT_FALSE(engine.ScaricaPagina("https://" + server.HostPort() + "/x", Target()));
+    EXPECT_FALSE(engine.FetchPage("https://" + server.HostPort() + "/x", Target()));
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_FALSE(FileExists(Target()));
 }
@@ -244,7 +244,7 @@ TEST_F(PageFetcher, AnEmptySuccessReplyGivesAnEmptyFile)
 
 TEST_F(PageFetcher, ARefusedConnectionFails)
 {
-    EXPECT_FALSE(engine.ScaricaPagina("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/x", Target()));
+    EXPECT_FALSE(engine.FetchPage("http://127.0.0.1:" + std::to_string(test::FreeLoopbackPort()) + "/x", Target()));
     EXPECT_FALSE(FileExists(Target()));
 }
 
@@ -278,7 +278,7 @@ TEST_F(PageFetcher, GivesUpWhenNoConnectionComesWithinFiveSeconds)
 {
     UnansweringListener listener;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(engine.ScaricaPagina("http://127.0.0.1:" + std::to_string(listener.Port()) + "/x", Target()));
+    EXPECT_FALSE(engine.FetchPage("http://127.0.0.1:" + std::to_string(listener.Port()) + "/x", Target()));
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
     EXPECT_FALSE(FileExists(Target()));
 }
@@ -286,7 +286,7 @@ TEST_F(PageFetcher, GivesUpWhenNoConnectionComesWithinFiveSeconds)
 TEST_F(PageFetcher, AnUnwritableTargetFails)
 {
     server.Add(Reply(200, "body"));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/x"), temp.File("no-such-folder/reply")));
+    EXPECT_FALSE(engine.FetchPage(UrlOf("/x"), temp.File("no-such-folder/reply")));
 }
 
 TEST_F(PageFetcher, ATempFolderThatIsMissingOrAFileFailsTheFetch)
@@ -297,7 +297,7 @@ TEST_F(PageFetcher, ATempFolderThatIsMissingOrAFileFailsTheFetch)
         LookupEngine engineInFolder {window, Hosts {server.HostPort(), server.HostPort()}, folder};
         engineInFolder.State().UpdateChecked = true;
         server.Add(Reply(200, "body"));
-        EXPECT_FALSE(engineInFolder.ScaricaPagina(UrlOf("/x"), ReplyFilePath(folder)));
+        EXPECT_FALSE(engineInFolder.FetchPage(UrlOf("/x"), ReplyFilePath(folder)));
     }
     EXPECT_EQ(ReadWholeFile(temp.File("plain-file")), "not a folder");
 }
@@ -320,8 +320,8 @@ TEST_F(FirstFetch, AsksForTheLatestVersionBeforeItsOwnRequestOnlyOnce)
     server.Add(Reply(200, std::string(kVersionText) + "\r\n"));
     server.Add(Reply(200, "first"));
     server.Add(Reply(200, "second"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/first"), temp.File("reply")));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/second"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/first"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/second"), temp.File("reply")));
     EXPECT_EQ(server.Requests(),
               (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/first"), ExpectedRequest("/second")}));
     EXPECT_TRUE(window.information.empty());
@@ -334,7 +334,7 @@ TEST_F(FirstFetch, AFailedCheckEndsTheCallWithItsErrorAndTheNextCallFetches)
     server.Add(Reply(404, "no version here"));
     server.Add(Reply(200, "page"));
     try {
-        engine.ScaricaPagina(UrlOf("/page"), temp.File("reply"));
+        engine.FetchPage(UrlOf("/page"), temp.File("reply"));
         ADD_FAILURE() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 2);
@@ -343,7 +343,7 @@ TEST_F(FirstFetch, AFailedCheckEndsTheCallWithItsErrorAndTheNextCallFetches)
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old");
 
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
     EXPECT_EQ(server.Requests().back(), ExpectedRequest("/page"));
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "page");
 }

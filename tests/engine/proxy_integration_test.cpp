@@ -78,7 +78,7 @@ TEST_F(ThroughARealProxy, TheFetchReachesTheSiteAndReturnsItsBody)
     engine.State().ProxyPort = proxy.Port();
 
     server.Add(Reply(200, "Pagina via proxy"));
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/it/italy/Inverse.aspx?qPhone=02+1234567"), temp.File("reply")));
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/it/italy/Inverse.aspx?qPhone=02+1234567"), temp.File("reply")));
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "Pagina via proxy");
 
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(ThroughARealProxy, TheFetchReachesTheSiteAndReturnsItsBody)
               std::string::npos) << request;
 
     server.Add(Reply(404, "missing"));
-    EXPECT_FALSE(engine.ScaricaPagina(UrlOf("/missing"), temp.File("reply")));
+    EXPECT_FALSE(engine.FetchPage(UrlOf("/missing"), temp.File("reply")));
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "Pagina via proxy");
 }
 

@@ -3,8 +3,7 @@
 #include "engine/readers.h"
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
-#include "fake_window.h"
-#include "scoped_temp_folder.h"
+#include "fetch_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +12,9 @@
 namespace rubricon {
 namespace {
 
-using test::FakeWindow;
 using test::FileExists;
 using test::ReadWholeFile;
-using test::ScopedTempFolder;
-using test::WriteWholeFile;
+using test::Reply;
 
 const std::string kNameMarker = "<div class=\"result-item\"><div class=\"result-head\"><h3>1. ";
 const std::string kNameEnd = "<!--Rank=";
@@ -32,22 +29,20 @@ std::string Fixture(const char* name)
     return ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/" + name);
 }
 
-// The reader never fetches: the host only shows in the map link.
-class ReversePageReaderTest : public ::testing::Test {
+// The reverse lookup over pages that the scripted server gives; the update check has run.
+class ReverseLookupTest : public test::FetchFixture {
 protected:
-    ReversePageReaderTest()
+    void SetUp() override { engine.State().UpdateChecked = true; }
+
+    ReversePage Read(const std::string& page, const std::string& prefix = "051", const std::string& number = "1234567")
     {
-        window.fields[SearchField::PrefNumTel] = "051";
-        window.fields[SearchField::NumTel] = "1234567";
+        server.Add(Reply(200, page));
+        return engine.ReverseLookup(prefix, number);
     }
 
-    void Read(const std::string& page)
-    {
-        WriteWholeFile(ReplyFilePath(temp.Path()), page);
-        engine.ParseHTML(ReplyFilePath(temp.Path()));
-    }
+    std::string MapBase() const { return UrlOf("/it/italy/"); }
 
-    void ExpectContact(const std::string& name, const std::string& street, const std::string& cap,
+    void ExpectContact(const Contact& contact, const std::string& name, const std::string& street, const std::string& cap,
                        const std::string& town, const std::string& link)
     {
         const LookupState& state = engine.State();
@@ -55,39 +50,31 @@ protected:
         EXPECT_EQ(state.ContactAddress, street);
         EXPECT_EQ(state.ContactCAP, cap);
         EXPECT_EQ(state.ContactTown, town);
-        EXPECT_EQ(window.card[CardField::nominativo], name);
-        EXPECT_EQ(window.card[CardField::Indirizzo], street);
-        EXPECT_EQ(window.card[CardField::CAP], cap);
-        EXPECT_EQ(window.card[CardField::comune], town);
-        EXPECT_EQ(window.card[CardField::link], link);
+        EXPECT_EQ(contact.name, name);
+        EXPECT_EQ(contact.address, street);
+        EXPECT_EQ(contact.cap, cap);
+        EXPECT_EQ(contact.town, town);
+        EXPECT_EQ(contact.mapLink, link);
     }
 
-    ScopedTempFolder temp {false};
-    FakeWindow window;
-    LookupEngine engine {window, Hosts {"reverse.test", "directory.test"}, temp.Path()};
+    // The engine only says it is searching; the window says " Pronto" once it has shown the card.
+    const std::vector<std::string> kFetchCalls = {"status:  Ricerca in corso...", "exchange"};
 };
 
-TEST_F(ReversePageReaderTest, WorkedExampleFillsCardInOrderShowsItAndDeletesReply)
+TEST_F(ReverseLookupTest, WorkedExampleGivesTheContactAndDeletesReply)
 {
-    Read(Fixture("reverse_lookup_worked_example.html"));
+    const ReversePage read = Read(Fixture("reverse_lookup_worked_example.html"));
 
-    ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
+    ExpectContact(read.contact, "Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)",
+                  MapBase() + "map.aspx?id=42&z=15");
+    EXPECT_EQ(read.contact.phone, "0511234567");
     EXPECT_EQ(engine.State().ContactPhone, "0511234567");
-    const std::vector<std::string> expected = {
-        "card link: " + kMapBase + "map.aspx?id=42&z=15",
-        "card nominativo: Pasticceria Aurora",
-        "card numtel: 0511234567",
-        "card comune: Bologna (BO)",
-        "card CAP: 40121",
-        "card Indirizzo: Via delle Rose 12",
-        "show card",
-        "status:  Pronto",
-    };
-    EXPECT_EQ(window.calls, expected);
+    EXPECT_TRUE(read.hadResult);
+    EXPECT_EQ(window.calls, kFetchCalls);
     EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
-TEST_F(ReversePageReaderTest, LineEndsOfThePageDoNotMatter)
+TEST_F(ReverseLookupTest, LineEndsOfThePageDoNotMatter)
 {
     const std::string example = Fixture("reverse_lookup_worked_example.html");
     const std::string oneLine = ReplaceAll(example, "\r\n", "");
@@ -102,20 +89,28 @@ TEST_F(ReversePageReaderTest, LineEndsOfThePageDoNotMatter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Read(c.page);
-        ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
+        const ReversePage read = Read(c.page);
+        ExpectContact(read.contact, "Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)",
+                      MapBase() + "map.aspx?id=42&z=15");
     }
 }
 
-TEST_F(ReversePageReaderTest, FullPageInTheSiteLayoutGivesTheFirstResult)
+TEST_F(ReverseLookupTest, FullPageInTheSiteLayoutGivesTheFirstResult)
 {
-    Read(Fixture("reverse_lookup_full_page.html"));
+    const ReversePage read = Read(Fixture("reverse_lookup_full_page.html"));
 
     // The name keeps its entity; the map query loses it.
-    ExpectContact("Bianchi &amp; Figli S.n.c.", "Corso della Repubblica 117", "47121", "Forl\xEC (FC)",
-                  kMapBase + "map.aspx?qAddress=Corso+della+Repubblica+117&qZip=47121&qCity=Forl%ec");
-    EXPECT_TRUE(window.cardShown);
-    EXPECT_EQ(window.statusPanel, " Pronto");
+    ExpectContact(read.contact, "Bianchi &amp; Figli S.n.c.", "Corso della Repubblica 117", "47121", "Forl\xEC (FC)",
+                  MapBase() + "map.aspx?qAddress=Corso+della+Repubblica+117&qZip=47121&qCity=Forl%ec");
+    EXPECT_TRUE(read.hadResult);
+}
+
+TEST_F(ReverseLookupTest, APageWithNeitherMarkerIsAnEmptyContactWithoutResult)
+{
+    const ReversePage read = Read("<html><body>Pagina</body></html>");
+    ExpectContact(read.contact, "", "", "", "", MapBase());
+    EXPECT_EQ(read.contact.phone, "0511234567");
+    EXPECT_FALSE(read.hadResult);
 }
 
 // Missing and misplaced markers are never errors: the fixed cuts give empty or shifted values.
@@ -218,42 +213,40 @@ TEST(ReadReversePage, NoResultPhraseAnywhereIsTheNotListedError)
     EXPECT_NO_THROW(ReadReversePage("Non ci sono\nrisultati", kMapBase));
 }
 
-TEST_F(ReversePageReaderTest, PhoneIsPrefixAndNumberAsTyped)
+TEST_F(ReverseLookupTest, PhoneIsPrefixAndNumberAsTyped)
 {
-    window.fields[SearchField::PrefNumTel] = " 051 ";
-    window.fields[SearchField::NumTel] = "123 4567\t";
-    Read(Fixture("reverse_lookup_worked_example.html"));
+    const ReversePage read = Read(Fixture("reverse_lookup_worked_example.html"), " 051 ", "123 4567\t");
     EXPECT_EQ(engine.State().ContactPhone, " 051 123 4567\t");
-    EXPECT_EQ(window.card[CardField::numtel], " 051 123 4567\t");
+    EXPECT_EQ(read.contact.phone, " 051 123 4567\t");
 }
 
-class ReversePageReaderKeepsEarlierContact : public ReversePageReaderTest {
+class ReverseLookupKeepsEarlierContact : public ReverseLookupTest {
 protected:
     void SetUp() override
     {
+        ReverseLookupTest::SetUp();
         Read(Fixture("reverse_lookup_worked_example.html"));
         window.calls.clear();
-        window.cardShown = false;
-        window.statusPanel = " Ricerca in corso...";
     }
 
     void ExpectNothingChanged()
     {
-        ExpectContact("Pasticceria Aurora", "Via delle Rose 12", "40121", "Bologna (BO)", kMapBase + "map.aspx?id=42&z=15");
-        EXPECT_EQ(engine.State().ContactPhone, "0511234567");
-        EXPECT_TRUE(window.calls.empty());
-        EXPECT_FALSE(window.cardShown);
+        const LookupState& state = engine.State();
+        EXPECT_EQ(state.ContactName, "Pasticceria Aurora");
+        EXPECT_EQ(state.ContactAddress, "Via delle Rose 12");
+        EXPECT_EQ(state.ContactCAP, "40121");
+        EXPECT_EQ(state.ContactTown, "Bologna (BO)");
+        EXPECT_EQ(state.ContactPhone, "0511234567");
+        EXPECT_EQ(window.calls, kFetchCalls);
         EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
     }
 };
 
-TEST_F(ReversePageReaderKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsErrorAndDeletesReply)
+TEST_F(ReverseLookupKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsErrorAndDeletesReply)
 {
-    window.fields[SearchField::PrefNumTel] = "02";
     const std::string page = Fixture("reverse_lookup_full_page.html") + "<p>Non ci sono risultati</p>";
-    WriteWholeFile(ReplyFilePath(temp.Path()), page);
     try {
-        engine.ParseHTML(ReplyFilePath(temp.Path()));
+        Read(page, "02");
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "Numero telefonico non presente in elenco oppure non valido");
@@ -262,10 +255,11 @@ TEST_F(ReversePageReaderKeepsEarlierContact, NoResultPhraseAnywhereEndsWithItsEr
     EXPECT_FALSE(FileExists(ReplyFilePath(temp.Path())));
 }
 
-TEST_F(ReversePageReaderKeepsEarlierContact, MissingReplyFileEndsWithIoError103)
+TEST_F(ReverseLookupKeepsEarlierContact, AFailedFetchEndsWithIoError103)
 {
+    server.Add(Reply(404, "Non ci sono risultati"));
     try {
-        engine.ParseHTML(ReplyFilePath(temp.Path()));
+        engine.ReverseLookup("051", "1234567");
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);

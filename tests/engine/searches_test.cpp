@@ -1,6 +1,7 @@
 #include "engine/build_config.h"
 #include "engine/errors.h"
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "engine/text_rules.h"
 #include "fetch_fixture.h"
@@ -24,7 +25,15 @@ using test::ReadWholeFile;
 using test::Reply;
 using test::WriteWholeFile;
 
-using Fields = std::map<SearchField, std::string>;
+// The main window's fields, as the cases name them.
+enum class Field { cognome, nome, citta, Ind, NumCiv, Localita, PrefNumTel, NumTel };
+using Fields = std::map<Field, std::string>;
+
+std::string Get(const Fields& fields, Field field)
+{
+    const auto found = fields.find(field);
+    return found == fields.end() ? std::string() : found->second;
+}
 
 const char* const kNoPhone = "Numero di telefono non specificato";
 const char* const kNoSurname = "Il campo Cognome non pu\xF2 essere vuoto";
@@ -41,12 +50,17 @@ std::string RequestLine(const std::string& request)
 // Both services are the scripted server; each test scripts the replies it expects.
 class SearchesTest : public test::FetchFixture {
 protected:
-    void Run(Search search)
+    // The list's failure is thrown as the window reports it, once the list is shown.
+    void Run(Search search, const Fields& f)
     {
         switch (search) {
-        case Search::reverse: engine.CercaNominativoClick(); break;
-        case Search::byName: engine.CercaNumClick(); break;
-        case Search::byAddress: engine.CercaLocClick(); break;
+        case Search::reverse: engine.ReverseLookup(Get(f, Field::PrefNumTel), Get(f, Field::NumTel)); break;
+        case Search::byName:
+            engine.NameSearch(Get(f, Field::cognome), Get(f, Field::nome), Get(f, Field::citta)).ThrowFailure();
+            break;
+        case Search::byAddress:
+            engine.AddressSearch(Get(f, Field::Ind), Get(f, Field::NumCiv), Get(f, Field::Localita)).ThrowFailure();
+            break;
         }
     }
 
@@ -65,34 +79,29 @@ TEST_F(SearchesTest, FirstSearchChecksLatestVersionFirstThenFillsCard)
 {
     server.Add(Reply(200, std::string(kVersionText) + "\r\n"));
     server.Add(Reply(200, ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html")));
-    window.fields = {{SearchField::PrefNumTel, "051"}, {SearchField::NumTel, "1234567"}};
-
-    engine.CercaNominativoClick();
+    const ReversePage read = engine.ReverseLookup("051", "1234567");
 
     const std::vector<std::string> expected = {"GET /lastver.txt HTTP/1.1",
                                                "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"};
     EXPECT_EQ(RequestLines(), expected);
     EXPECT_TRUE(window.information.empty());
-    EXPECT_EQ(window.card[CardField::nominativo], "Pasticceria Aurora");
-    EXPECT_EQ(window.card[CardField::numtel], "0511234567");
-    EXPECT_EQ(window.card[CardField::comune], "Bologna (BO)");
-    EXPECT_EQ(window.card[CardField::CAP], "40121");
-    EXPECT_EQ(window.card[CardField::Indirizzo], "Via delle Rose 12");
-    EXPECT_EQ(window.card[CardField::link], "http://" + server.HostPort() + "/it/italy/map.aspx?id=42&z=15");
-    EXPECT_TRUE(window.cardShown);
-    EXPECT_EQ(window.statusPanel, " Pronto");
+    EXPECT_EQ(read.contact.name, "Pasticceria Aurora");
+    EXPECT_EQ(read.contact.phone, "0511234567");
+    EXPECT_EQ(read.contact.town, "Bologna (BO)");
+    EXPECT_EQ(read.contact.cap, "40121");
+    EXPECT_EQ(read.contact.address, "Via delle Rose 12");
+    EXPECT_EQ(read.contact.mapLink, "http://" + server.HostPort() + "/it/italy/map.aspx?id=42&z=15");
+    EXPECT_TRUE(read.hadResult);
     EXPECT_TRUE(TempFolderIsEmpty());
 
     // The second search of the process makes only its own request.
     server.Add(Reply(200, "Rossi Mario, Via Po 1~~~~Rossi Anna, Via Po 3"));
-    window.fields = {{SearchField::cognome, "Rossi"}, {SearchField::citta, "Torino"}};
-    engine.CercaNumClick();
+    const DirectoryList list = engine.NameSearch("Rossi", "", "Torino");
 
     ASSERT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(RequestLine(server.Requests()[2]), "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Torino HTTP/1.1");
-    EXPECT_EQ(window.listText, "Rossi Mario, Via Po 1\r\nRossi Anna, Via Po 3");
-    EXPECT_TRUE(window.listShown);
-    EXPECT_EQ(window.statusPanel, " Pronto");
+    EXPECT_EQ(list.text, "Rossi Mario, Via Po 1\r\nRossi Anna, Via Po 3");
+    EXPECT_FALSE(list.failure);
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
@@ -107,47 +116,45 @@ TEST_F(SearchesTest, RequestsGoOutByteForByte)
     };
     const Case cases[] = {
         {"name search, name empty", Search::byName,
-         {{SearchField::cognome, "De Luca"}, {SearchField::citta, "Reggio Emilia"}},
+         {{Field::cognome, "De Luca"}, {Field::citta, "Reggio Emilia"}},
          "/api/api.php?s=1&cognome=De+Luca&nome=&dove=Reggio+Emilia"},
         {"name search, apostrophe and blanks around the place", Search::byName,
-         {{SearchField::cognome, "D'Amico"}, {SearchField::nome, "Anna Maria"}, {SearchField::citta, " Roma "}},
+         {{Field::cognome, "D'Amico"}, {Field::nome, "Anna Maria"}, {Field::citta, " Roma "}},
          "/api/api.php?s=1&cognome=DAmico&nome=Anna+Maria&dove=+Roma+"},
         {"address search, raw byte 224 and leading zeros", Search::byAddress,
-         {{SearchField::Ind, "Via dell'Orto"}, {SearchField::NumCiv, "007"}, {SearchField::Localita, "San Don\xE0 di Piave"}},
+         {{Field::Ind, "Via dell'Orto"}, {Field::NumCiv, "007"}, {Field::Localita, "San Don\xE0 di Piave"}},
          "/api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7"},
         {"reverse lookup, blank before the prefix", Search::reverse,
-         {{SearchField::PrefNumTel, " 02"}, {SearchField::NumTel, "1234567"}},
+         {{Field::PrefNumTel, " 02"}, {Field::NumTel, "1234567"}},
          "/it/italy/Inverse.aspx?qPhone=02+1234567"},
-        {"reverse lookup, only blanks", Search::reverse, {{SearchField::PrefNumTel, " "}, {SearchField::NumTel, "  "}},
+        {"reverse lookup, only blanks", Search::reverse, {{Field::PrefNumTel, " "}, {Field::NumTel, "  "}},
          "/it/italy/Inverse.aspx?qPhone=+"},
-        {"surname of apostrophes only", Search::byName, {{SearchField::cognome, "''"}, {SearchField::citta, "Roma"}},
+        {"surname of apostrophes only", Search::byName, {{Field::cognome, "''"}, {Field::citta, "Roma"}},
          "/api/api.php?s=1&cognome=&nome=&dove=Roma"},
         {"typographic apostrophe stays", Search::byName,
-         {{SearchField::cognome, "D\x92" "Amico"}, {SearchField::citta, "Roma"}},
+         {{Field::cognome, "D\x92" "Amico"}, {Field::citta, "Roma"}},
          "/api/api.php?s=1&cognome=D\x92" "Amico&nome=&dove=Roma"},
         {"ampersand and hash stay inside their values", Search::byName,
-         {{SearchField::cognome, "Bianchi & Figli"}, {SearchField::nome, "Bar #1"}, {SearchField::citta, "100%"}},
+         {{Field::cognome, "Bianchi & Figli"}, {Field::nome, "Bar #1"}, {Field::citta, "100%"}},
          "/api/api.php?s=1&cognome=Bianchi+%26+Figli&nome=Bar+%231&dove=100%25"},
         {"house number 0", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "0"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "0"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=0"},
         {"house number -3", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "-3"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "-3"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=-3"},
         {"house number $1F", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "$1F"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "$1F"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=31"},
         {"house number with a blank before", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, " 7"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, " 7"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=7"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto before = server.Requests().size();
         server.Add(Reply(200, ""));
-        window.fields = c.fields;
-
-        Run(c.search);
+        Run(c.search, c.fields);
 
         ASSERT_EQ(server.Requests().size(), before + 1);
         EXPECT_EQ(RequestLine(server.Requests().back()), "GET " + c.target + " HTTP/1.1");
@@ -166,33 +173,32 @@ TEST_F(SearchesTest, FailedCheckFetchesNothingAndLeavesReplyFile)
         std::string message;
     };
     const Case cases[] = {
-        {"number empty", Search::reverse, {{SearchField::PrefNumTel, "02"}}, kNoPhone},
-        {"prefix empty", Search::reverse, {{SearchField::NumTel, "1234567"}}, kNoPhone},
-        {"surname empty", Search::byName, {{SearchField::nome, "Anna"}, {SearchField::citta, "Roma"}}, kNoSurname},
-        {"surname checked before place", Search::byName, {{SearchField::nome, "Anna"}}, kNoSurname},
-        {"place empty in the name search", Search::byName, {{SearchField::cognome, "Rossi"}}, kNoPlace},
+        {"number empty", Search::reverse, {{Field::PrefNumTel, "02"}}, kNoPhone},
+        {"prefix empty", Search::reverse, {{Field::NumTel, "1234567"}}, kNoPhone},
+        {"surname empty", Search::byName, {{Field::nome, "Anna"}, {Field::citta, "Roma"}}, kNoSurname},
+        {"surname checked before place", Search::byName, {{Field::nome, "Anna"}}, kNoSurname},
+        {"place empty in the name search", Search::byName, {{Field::cognome, "Rossi"}}, kNoPlace},
         {"all address fields empty: the number first", Search::byAddress, {}, "'' is not a valid integer value"},
         {"house number 12/A", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "12/A"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "12/A"}, {Field::Localita, "Roma"}},
          "'12/A' is not a valid integer value"},
         {"house number 12bis", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "12bis"}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "12bis"}, {Field::Localita, "Roma"}},
          "'12bis' is not a valid integer value"},
         {"house number with a blank after", Search::byAddress,
-         {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "7 "}, {SearchField::Localita, "Roma"}},
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "7 "}, {Field::Localita, "Roma"}},
          "'7 ' is not a valid integer value"},
-        {"street empty", Search::byAddress, {{SearchField::NumCiv, "7"}, {SearchField::Localita, "Roma"}}, kNoStreet},
-        {"place empty in the address search", Search::byAddress, {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "7"}},
+        {"street empty", Search::byAddress, {{Field::NumCiv, "7"}, {Field::Localita, "Roma"}}, kNoStreet},
+        {"place empty in the address search", Search::byAddress, {{Field::Ind, "Via Po"}, {Field::NumCiv, "7"}},
          kNoPlace},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WriteWholeFile(ReplyFilePath(temp.Path()), "left over");
         window.calls.clear();
-        window.fields = c.fields;
 
         try {
-            Run(c.search);
+            Run(c.search, c.fields);
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
@@ -206,8 +212,7 @@ TEST_F(SearchesTest, FailedCheckFetchesNothingAndLeavesReplyFile)
 
 TEST_F(SearchesTest, ReverseLookupSetsRequestUrlBeforeItsCheck)
 {
-    window.fields = {{SearchField::PrefNumTel, "02"}};
-    EXPECT_THROW(engine.CercaNominativoClick(), Error);
+    EXPECT_THROW(engine.ReverseLookup("02", ""), Error);
     EXPECT_EQ(engine.State().RequestURL, "http://" + server.HostPort() + "/it/italy/Inverse.aspx?qPhone=02+");
 }
 
@@ -216,17 +221,16 @@ TEST_F(SearchesTest, FailedFetchEndsWithIoError103AndNeverShowsTheEarlierContact
     engine.State().UpdateChecked = true;
     server.Add(Reply(200, ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html")));
     server.Add(Reply(404, "Non ci sono risultati"));
-    window.fields = {{SearchField::PrefNumTel, "051"}, {SearchField::NumTel, "1234567"}};
-    engine.CercaNominativoClick();
+    engine.ReverseLookup("051", "1234567");
     window.calls.clear();
 
     try {
-        engine.CercaNominativoClick();
+        engine.ReverseLookup("051", "1234567");
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);
     }
-    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "show card"), 0);
+    EXPECT_EQ(window.calls, (std::vector<std::string> {"status:  Ricerca in corso...", "exchange"}));
     EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
     EXPECT_EQ(engine.State().ContactName, "Pasticceria Aurora");
 }
@@ -236,47 +240,44 @@ TEST_F(SearchesTest, FailedDirectoryFetchEmptiesTheListAndEndsWithIoError103)
     engine.State().UpdateChecked = true;
     server.Add(Reply(200, "A~~~~B"));
     server.Add(Reply(500, "C"));
-    window.fields = {{SearchField::Ind, "Via Po"}, {SearchField::NumCiv, "1"}, {SearchField::Localita, "Roma"}};
-    engine.CercaLocClick();
+    EXPECT_EQ(engine.AddressSearch("Via Po", "1", "Roma").text, "A\r\nB");
     window.calls.clear();
 
+    const DirectoryList list = engine.AddressSearch("Via Po", "1", "Roma");
     try {
-        engine.CercaLocClick();
+        list.ThrowFailure();
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 103);
     }
-    EXPECT_EQ(window.listText, "");
-    ASSERT_GE(window.calls.size(), 2u);
-    EXPECT_EQ(window.calls[window.calls.size() - 2], "list: ");
-    EXPECT_EQ(window.calls.back(), "show list");
+    EXPECT_EQ(list.text, "");
+    EXPECT_EQ(window.calls, (std::vector<std::string> {"status:  Ricerca in corso...", "exchange", "status:  Ricerca in corso..."}));
     EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
 }
 
 TEST_F(SearchesTest, FailedUpdateCheckEndsFirstSearchBeforeItsRequest)
 {
     server.Add(Reply(404));
-    window.fields = {{SearchField::cognome, "Rossi"}, {SearchField::citta, "Torino"}};
 
     try {
-        engine.CercaNumClick();
+        engine.NameSearch("Rossi", "", "Torino");
         FAIL() << "no error";
     } catch (const IoError& error) {
         EXPECT_STREQ(error.what(), "File not found");
     }
     EXPECT_EQ(RequestLines(), std::vector<std::string> {"GET /lastver.txt HTTP/1.1"});
-    EXPECT_FALSE(window.listShown);
 
     server.Add(Reply(200, "NORES"));
+    const DirectoryList list = engine.NameSearch("Rossi", "", "Torino");
     try {
-        engine.CercaNumClick();
+        list.ThrowFailure();
         FAIL() << "no error";
     } catch (const Error& error) {
         EXPECT_STREQ(error.what(), "La ricerca non ha prodotto alcun risultato");
     }
     ASSERT_EQ(server.Requests().size(), 2u);
     EXPECT_EQ(RequestLine(server.Requests()[1]), "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Torino HTTP/1.1");
-    EXPECT_EQ(window.listText, "NORES");
+    EXPECT_EQ(list.text, "NORES");
     EXPECT_TRUE(TempFolderIsEmpty());
 }
 
@@ -290,17 +291,18 @@ int SearchByNameAsNobody(const std::string& shared, const std::string& host)
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
         return 100;
     test::FakeWindow window;
-    LookupEngine engine(window, Hosts {host, host});
-    engine.FormCreate();
-    window.fields = {{SearchField::cognome, "Rossi"}, {SearchField::citta, "Roma"}};
+    LookupEngine engine(window, Hosts {host, host}, TempDirectory());
+    engine.StartUp();
+    DirectoryList list;
     try {
-        engine.CercaNumClick();
+        list = engine.NameSearch("Rossi", "", "Roma");
+        list.ThrowFailure();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s (%s)\n", error.what(), engine.LastFetchFailure() ? engine.LastFetchFailure()->technical.c_str() : "");
         return 1;
     }
-    engine.FormDestroy();
-    return window.listText == "Rossi Mario\r\nRossi Anna" ? 0 : 2;
+    engine.ShutDown();
+    return list.text == "Rossi Mario\r\nRossi Anna" ? 0 : 2;
 }
 
 // Files another user left (or planted) in the shared /tmp at the names the

@@ -48,7 +48,7 @@ TEST_F(UpdateCheck, ComparesThePublishedTextWithTheOwnVersion)
             engine.State().UpdateChecked = false;
             server.Add(Reply(200, c.published));
 
-            engine.AutoUpdate(manual);
+            engine.CheckForUpdates(manual);
 
             EXPECT_TRUE(engine.State().UpdateChecked);
             EXPECT_EQ(server.Requests().back(), ExpectedRequest("/lastver.txt"));
@@ -67,7 +67,7 @@ TEST_F(UpdateCheck, ComparesThePublishedTextWithTheOwnVersion)
 TEST_F(UpdateCheck, TheMessageComesBeforeTheDownloadPage)
 {
     server.Add(Reply(200, "3.0.0.0"));
-    engine.btnUpdateClick();
+    engine.CheckForUpdates(true);
     EXPECT_EQ(window.calls, (std::vector<std::string> {"status:  Ricerca in corso...", "exchange",
                                                         std::string("information: ") + kNewVersion, "open: " + DownloadPage()}));
 }
@@ -75,14 +75,14 @@ TEST_F(UpdateCheck, TheMessageComesBeforeTheDownloadPage)
 TEST_F(UpdateCheck, AutomaticCheckRunsOnceButTheButtonEveryTime)
 {
     server.Add(Reply(200, kVersionText));
-    engine.AutoUpdate(false);
-    engine.AutoUpdate(false);
+    engine.CheckForUpdates(false);
+    engine.CheckForUpdates(false);
     EXPECT_EQ(server.Requests().size(), 1u);
 
     server.Add(Reply(200, kVersionText));
     server.Add(Reply(200, kVersionText));
-    engine.btnUpdateClick();
-    engine.btnUpdateClick();
+    engine.CheckForUpdates(true);
+    engine.CheckForUpdates(true);
     EXPECT_EQ(server.Requests().size(), 3u);
     EXPECT_EQ(window.information, (std::vector<std::string> {kNothingNew, kNothingNew}));
     // The check writes nothing of its own to the status panel.
@@ -93,8 +93,8 @@ TEST_F(UpdateCheck, ACheckOnDemandFirstMeansNoAutomaticCheckLater)
 {
     server.Add(Reply(200, kVersionText));
     server.Add(Reply(200, "page"));
-    engine.btnUpdateClick();
-    EXPECT_TRUE(engine.ScaricaPagina(UrlOf("/page"), temp.File("reply")));
+    engine.CheckForUpdates(true);
+    EXPECT_TRUE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
     EXPECT_EQ(server.Requests(), (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/page")}));
 }
 
@@ -102,7 +102,7 @@ TEST_F(UpdateCheck, AnUnreachableServiceIsFileNotFoundAndLeavesNoFile)
 {
     server.Add(Reply(500, "down"));
     try {
-        engine.btnUpdateClick();
+        engine.CheckForUpdates(true);
         ADD_FAILURE() << "no error";
     } catch (const IoError& error) {
         EXPECT_EQ(error.code(), 2);
@@ -117,7 +117,7 @@ TEST_F(UpdateCheck, AFileLeftByAnEarlierRunIsReadWhenTheFetchFails)
 {
     WriteWholeFile(temp.File("upd.tmp"), kVersionText);
     server.Add(Reply(404));
-    engine.btnUpdateClick();
+    engine.CheckForUpdates(true);
     EXPECT_EQ(window.information, std::vector<std::string> {kNothingNew});
     EXPECT_FALSE(FileExists(temp.File("upd.tmp")));
 }

@@ -140,7 +140,7 @@ TEST(RunAgi, AnEndedInputLeavesQuietly)
     std::ostringstream out, err;
     CallerAnswer found;
     found.outcome = LookupOutcome::found;
-    found.contact.nominativo = "Rossi";
+    found.contact.name = "Rossi";
     std::vector<std::string> looked;
     RunAgi(
         [&](const std::string& prefix, const std::string& number) {

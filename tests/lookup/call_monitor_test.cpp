@@ -117,8 +117,8 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
 {
     CallerAnswer found;
     found.outcome = LookupOutcome::found;
-    found.contact.nominativo = "Caff\xE8 \"Roma\"";
-    found.contact.comune = "Forl\xEC (FC)";
+    found.contact.name = "Caff\xE8 \"Roma\"";
+    found.contact.town = "Forl\xEC (FC)";
     std::vector<std::string> looked, notified;
     const LookFunction look = [&](const std::string& prefix, const std::string& number) {
         looked.push_back(prefix + "|" + number);

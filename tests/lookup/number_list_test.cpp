@@ -141,8 +141,8 @@ TEST(RunNumberList, ProgressCountsOnStandardErrorOnly)
 {
     CallerAnswer found;
     found.outcome = LookupOutcome::found;
-    found.contact.nominativo = "Rossi";
-    found.contact.comune = "Roma";
+    found.contact.name = "Rossi";
+    found.contact.town = "Roma";
     std::istringstream in("0612345678\n0612345679\n");
     std::ostringstream out, err;
     const int status = RunNumberList([&](const std::string&, const std::string&) { return found; }, in, out, err, false,

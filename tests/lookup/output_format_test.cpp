@@ -53,9 +53,9 @@ TEST(ListOutput, LinesInTextAndJson)
 TEST(TerminalOutput, ControlCharactersShowAsQuestionMarks)
 {
     Contact contact;
-    contact.nominativo = "Rossi\x1B]0;titolo\x07";
-    contact.numero = "02\n1234567";
-    contact.comune = "Roma\x7F\x9D";
+    contact.name = "Rossi\x1B]0;titolo\x07";
+    contact.phone = "02\n1234567";
+    contact.town = "Roma\x7F\x9D";
     contact.cap = "001\t84";
     EXPECT_EQ(ContactText(contact), "Nominativo: Rossi?]0;titolo?\nNumero di telefono: 02?1234567\nComune: Roma??\n"
                                     "CAP: 001\t84\nIndirizzo: \nMappa: \n");

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-using rubricon::CardField;
+using rubricon::ui::CardField;
 using namespace rubricon::test;
 
 // A fresh contact card per test, its boxes and opened addresses recorded.

@@ -165,7 +165,8 @@ private slots:
         const QString update = m_windows->scope->TempFile(QStringLiteral("upd.tmp"));
         WriteWholeFile(reply, "old");
         WriteWholeFile(update, rubricon::kVersionText);
-        auto form = std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()});
+        auto form = std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()},
+                                              m_windows->scope->TempFolder());
         QVERIFY(!QFile::exists(reply));
         QVERIFY(QFile::exists(update));
         QVERIFY(!form->Engine().State().UpdateChecked);
@@ -178,8 +179,15 @@ private slots:
 
     void fieldsGoToTheEngineInWindows1252()
     {
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
+        m_windows->server->Add(Reply(200, "NORES"));
         Field("cognome")->setText(QStringLiteral("Nicolò D'Amico"));
-        QCOMPARE(m_windows->form1->FieldText(rubricon::SearchField::cognome), std::string("Nicol\xF2 D'Amico"));
+        Field("citta")->setText(QStringLiteral("Cantù"));
+        m_windows->form1->CercaNumClick();
+        const auto requests = m_windows->server->Requests();
+        QCOMPARE(requests.size(), std::size_t(2));
+        const std::string expected = "GET /api/api.php?s=1&cognome=Nicol\xF2+DAmico&nome=&dove=Cant\xF9 HTTP/1.1\r\n";
+        QVERIFY2(requests[1].starts_with(expected), requests[1].c_str());
     }
 
     void mousePressChoosesTheDefaultSearch_data()

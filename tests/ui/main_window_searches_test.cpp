@@ -6,7 +6,33 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <functional>
+
 using namespace rubricon::test;
+
+namespace {
+
+// Runs a check at the moment a window comes up, to see what had happened by then.
+class OnShow : public QObject {
+public:
+    OnShow(QWidget* window, std::function<void()> check) : m_check(std::move(check)) { window->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            ++shown;
+            m_check();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
+};
+
+} // namespace
 
 // The three windows against a scripted server on 127.0.0.1 standing in for
 // both services, driven with mouse and keys as a user would.
@@ -135,6 +161,82 @@ private slots:
         QCOMPARE(MessageTexts(), QStringList {message});
         QVERIFY(m_windows->form3->isVisible());
         QCOMPARE(Lista()->toPlainText(), QString::fromLatin1(reply));
+    }
+
+    void theCardComesUpFilledBeforeTheStatusSaysReady()
+    {
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
+        m_windows->server->Add(Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1"));
+        QString statusWhenShown;
+        QString nameWhenShown;
+        OnShow card(m_windows->form2.get(), [&] {
+            statusWhenShown = m_windows->form1->StatusPanelText(2);
+            nameWhenShown = CardText("nominativo");
+        });
+        Field("PrefNumTel")->setText(QStringLiteral("051"));
+        Field("NumTel")->setText(QStringLiteral("1234567"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNominativo"), Qt::LeftButton);
+
+        QCOMPARE(card.shown, 1);
+        QCOMPARE(nameWhenShown, QStringLiteral("BAR SPORT"));
+        QCOMPARE(statusWhenShown, QStringLiteral(" Ricerca in corso..."));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        QCOMPARE(MessageTexts(), QStringList {});
+    }
+
+    void aPageWithoutAResultStillShowsTheEmptyCard()
+    {
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
+        m_windows->server->Add(Reply(200, "<html><body>Pagina</body></html>"));
+        Field("PrefNumTel")->setText(QStringLiteral("051"));
+        Field("NumTel")->setText(QStringLiteral("1234567"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNominativo"), Qt::LeftButton);
+
+        QVERIFY(m_windows->form2->isVisible());
+        QCOMPARE(CardText("nominativo"), QString());
+        QCOMPARE(CardText("numtel"), QStringLiteral("0511234567"));
+        QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
+        QCOMPARE(MessageTexts(), QStringList {});
+    }
+
+    void theListComesUpBeforeItsMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("records") << 200 << QByteArray("A~~~~B") << QStringLiteral("A\nB") << QString();
+        QTest::newRow("no result") << 200 << QByteArray("NORES") << QStringLiteral("NORES")
+                                   << QStringLiteral("La ricerca non ha prodotto alcun risultato.");
+        QTest::newRow("failed fetch") << 500 << QByteArray("A~~~~B") << QString() << QStringLiteral("I/O error 103.");
+    }
+
+    void theListComesUpBeforeItsMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, list);
+        QFETCH(QString, message);
+        m_windows->server->Add(Reply(200, rubricon::kVersionText));
+        m_windows->server->Add(Reply(status, reply.toStdString()));
+        QStringList messagesWhenShown {QStringLiteral("not shown")};
+        QString listWhenShown;
+        QString statusWhenShown;
+        OnShow shownList(m_windows->form3.get(), [&] {
+            messagesWhenShown = MessageTexts();
+            listWhenShown = Lista()->toPlainText();
+            statusWhenShown = m_windows->form1->StatusPanelText(2);
+        });
+        Field("cognome")->setText(QStringLiteral("Rossi"));
+        Field("citta")->setText(QStringLiteral("Roma"));
+        QTest::mouseClick(Child(m_windows->form1.get(), "CercaNum"), Qt::LeftButton);
+
+        QCOMPARE(shownList.shown, 1);
+        QCOMPARE(messagesWhenShown, QStringList {});
+        QCOMPARE(listWhenShown, list);
+        QCOMPARE(statusWhenShown, QStringLiteral(" Ricerca in corso..."));
+        QCOMPARE(MessageTexts(), message.isEmpty() ? QStringList {} : QStringList {message});
+        QCOMPARE(m_windows->form1->StatusPanelText(2), message.isEmpty() ? QStringLiteral(" Pronto") : QStringLiteral(" Ricerca in corso..."));
     }
 
     void updateCheckOnDemand_data()

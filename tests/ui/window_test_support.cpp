@@ -7,18 +7,21 @@
 
 namespace rubricon::test {
 
-WindowTestScope::WindowTestScope() : m_previousTemp(qgetenv("TEMP"))
+WindowTestScope::WindowTestScope()
 {
     ui::MessageBox::RecordInsteadOfShowing(&messages);
     QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-    qputenv("TEMP", QFile::encodeName(temp.path()));
 }
 
 WindowTestScope::~WindowTestScope()
 {
     ui::MessageBox::RecordInsteadOfShowing(nullptr);
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    qputenv("TEMP", m_previousTemp);
+}
+
+std::string WindowTestScope::TempFolder() const
+{
+    return QFile::encodeName(temp.path()).toStdString();
 }
 
 void WindowTestScope::open(const QUrl& address)

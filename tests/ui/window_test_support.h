@@ -11,12 +11,14 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <string>
+
 class QWidget;
 
 namespace rubricon::test {
 
 // While alive: message boxes are recorded instead of shown, addresses handed
-// to the desktop are recorded instead of opened, and TEMP names a fresh folder.
+// to the desktop are recorded instead of opened, and a fresh folder holds the engine's files.
 class WindowTestScope : public QObject {
     Q_OBJECT
 
@@ -29,12 +31,11 @@ public:
     QTemporaryDir temp;
 
     QString TempFile(const QString& name) const { return temp.filePath(name); }
+    // The folder for the engine, as its file names take it.
+    std::string TempFolder() const;
 
 public slots:
     void open(const QUrl& address);
-
-private:
-    QByteArray m_previousTemp;
 };
 
 // The child of window with that object name, failing the test when missing.

@@ -1,4 +1,6 @@
 #include "engine/build_config.h"
+#include "engine/hosts.h"
+#include "engine/platform.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/UnitRubricon.h"
@@ -16,7 +18,7 @@ int main(int argc, char* argv[])
     rubricon::ui::InstallItalianQtTexts();
 
     // In this order: the main window's creation handler runs before the others exist.
-    TForm1 Form1;
+    TForm1 Form1(rubricon::Hosts::FromEnvironment(), rubricon::TempDirectory());
     TForm2 Form2;
     TForm3 Form3;
     Form1.AttachResultWindows(&Form2, &Form3);
