@@ -19,6 +19,7 @@ run=(
   libcli11-dev                  # the programs' command lines
   nlohmann-json3-dev            # rubricon-lookup's JSON output
   libphonenumber-dev            # rubricon-lookup's whole telephone numbers; installed through the bridge below
+  libsystemd-dev                # rubricon-lookup's desktop notifications, through sd-bus
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -27,6 +28,7 @@ test=(
   xvfb xauth                    # a real X server for the window tests
   libxcb1-dev                   # the start-up benchmark waits for the first window on the X server itself
   curl python3                  # the fetch benchmark: curl beside the lookup, a page server on 127.0.0.1
+  dbus-daemon                   # a private session bus for the desktop notification tests
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

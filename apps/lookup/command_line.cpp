@@ -1,9 +1,11 @@
 #include "lookup/command_line.h"
 
 #include "engine/cp1252.h"
-#include "engine/errors.h"
+
+#include <CLI/CLI.hpp>
 
 #include <array>
+#include <cmath>
 
 namespace rubricon::lookup {
 
@@ -13,20 +15,28 @@ struct CommandSpec {
     const char* name;
     Command command;
     std::vector<const char*> valueNames;
+    // The fewest values it takes; the rest of valueNames may be left out from the front.
+    std::size_t fewest;
 };
 
-const std::array<CommandSpec, 4> kCommands = {{
-    {"numero", Command::numero, {"PREFISSO", "NUMERO"}},
-    {"nome", Command::nome, {"COGNOME", "NOME", "DOVE"}},
-    {"indirizzo", Command::indirizzo, {"INDIRIZZO", "CIVICO", "LOCALITA"}},
-    {"aggiornamenti", Command::aggiornamenti, {}},
+const std::array<CommandSpec, 7> kCommands = {{
+    {"numero", Command::numero, {"PREFISSO", "NUMERO"}, 1},
+    {"numeri", Command::numeri, {}, 0},
+    {"nome", Command::nome, {"COGNOME", "NOME", "DOVE"}, 3},
+    {"indirizzo", Command::indirizzo, {"INDIRIZZO", "CIVICO", "LOCALITA"}, 3},
+    {"aggiornamenti", Command::aggiornamenti, {}, 0},
+    {"agi", Command::agi, {}, 0},
+    {"ascolta", Command::ascolta, {"HOST[:PORTA]"}, 1},
 }};
+
+// The longest limit that a caller could mean; beyond it the clock arithmetic would overflow.
+constexpr double kLongestLimitSeconds = 86400.0 * 365;
 
 std::string ToWindows1252(const std::string& argument, const std::string& what)
 {
     const auto converted = Utf8ToCp1252(argument);
     if (!converted)
-        throw Error(what + " contiene un carattere che Windows-1252 non rappresenta");
+        throw UsageError(what + " contiene un carattere che Windows-1252 non rappresenta");
     return *converted;
 }
 
@@ -36,7 +46,7 @@ const CommandSpec& FindCommand(const std::string& name)
         if (name == spec.name)
             return spec;
     }
-    throw Error("Comando sconosciuto: " + ToWindows1252(name, "Il comando") + " (vedere --help)");
+    throw UsageError("Comando sconosciuto: " + ToWindows1252(name, "Il comando") + " (vedere --help)");
 }
 
 std::string CountMessage(const CommandSpec& spec)
@@ -44,10 +54,48 @@ std::string CountMessage(const CommandSpec& spec)
     const std::string command = std::string("Il comando ") + spec.name;
     if (spec.valueNames.empty())
         return command + " non vuole argomenti";
-    std::string message = command + " vuole " + std::to_string(spec.valueNames.size()) + " argomenti:";
+    const std::size_t most = spec.valueNames.size();
+    if (spec.fewest < most) {
+        std::string message = command + " vuole " + std::to_string(spec.fewest) + " o " + std::to_string(most) +
+                              " argomenti:";
+        for (std::size_t i = most - spec.fewest; i < most; ++i)
+            message += std::string(" ") + spec.valueNames[i];
+        message += " oppure";
+        for (const char* name : spec.valueNames)
+            message += std::string(" ") + name;
+        return message;
+    }
+    std::string message = command + " vuole " + std::to_string(most) + (most == 1 ? " argomento:" : " argomenti:");
     for (const char* name : spec.valueNames)
         message += std::string(" ") + name;
     return message;
+}
+
+std::chrono::milliseconds Limit(const std::string& text)
+{
+    constexpr const char* kWrongLimit = "L'opzione --limite vuole un numero di secondi maggiore di zero";
+    std::size_t used = 0;
+    double seconds = 0;
+    try {
+        seconds = std::stod(text, &used);
+    } catch (const std::exception&) {
+        throw UsageError(kWrongLimit);
+    }
+    if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestLimitSeconds)
+        throw UsageError(kWrongLimit);
+    // Never zero: a limit below a millisecond still gives the lookup its chance to fail on time.
+    return std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(std::llround(seconds * 1000)));
+}
+
+// The parser's complaint in the program's words.
+std::string UsageMessage(const CLI::ParseError& error)
+{
+    const std::string what = error.what();
+    if (what.starts_with("--proxy"))
+        return "L'opzione --proxy vuole un valore HOST:PORTA";
+    if (what.starts_with("--limite"))
+        return "L'opzione --limite vuole un numero di secondi maggiore di zero";
+    return what;
 }
 
 } // namespace
@@ -56,39 +104,54 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
 {
     LookupRequest request;
     bool help = false;
-    bool optionsEnded = false;
+    std::string proxy;
+    std::string limit;
     std::vector<std::string> positional;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || !argument.starts_with("--")) {
-            positional.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help") {
-            help = true;
-        } else if (argument == "--json") {
-            request.json = true;
-        } else if (argument == "--proxy") {
-            if (i + 1 == arguments.size())
-                throw Error("L'opzione --proxy vuole un valore HOST:PORTA");
-            request.proxy = ToWindows1252(arguments[++i], "Il valore di --proxy");
-        } else if (argument.starts_with("--proxy=")) {
-            request.proxy = ToWindows1252(argument.substr(8), "Il valore di --proxy");
-        } else {
-            throw Error("Opzione sconosciuta: " + ToWindows1252(argument, "L'opzione") + " (vedere --help)");
-        }
+
+    CLI::App app("rubricon-lookup", "rubricon-lookup");
+    app.set_help_flag();
+    app.allow_extras();
+    app.add_flag("-h,--help", help);
+    app.add_flag("--json", request.json);
+    app.add_flag("--notifica", request.notify);
+    // A repeated option counts once, the last one given.
+    CLI::Option* proxyOption = app.add_option("--proxy", proxy)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* limitOption = app.add_option("--limite", limit)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_option("argomenti", positional);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    try {
+        app.parse(reversed);
+    } catch (const CLI::ParseError& error) {
+        throw UsageError(UsageMessage(error));
     }
+    // What looked like an option but names none; the parser leaves "--" among them.
+    std::vector<std::string> unknown = app.remaining();
+    std::erase(unknown, "--");
     if (help)
         return request;
+    if (!unknown.empty())
+        throw UsageError("Opzione sconosciuta: " + ToWindows1252(unknown.front(), "L'opzione") + " (vedere --help)");
+    if (proxyOption->count() > 0)
+        request.proxy = ToWindows1252(proxy, "Il valore di --proxy");
+    if (limitOption->count() > 0)
+        request.limit = Limit(limit);
     if (positional.empty())
-        throw Error("Manca il comando: numero, nome, indirizzo o aggiornamenti (vedere --help)");
+        throw UsageError("Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
 
     const CommandSpec& spec = FindCommand(positional.front());
-    if (positional.size() - 1 != spec.valueNames.size())
-        throw Error(CountMessage(spec));
+    const std::size_t count = positional.size() - 1;
+    if (count < spec.fewest || count > spec.valueNames.size())
+        throw UsageError(CountMessage(spec));
+    if (request.notify && spec.command != Command::ascolta)
+        throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
     request.command = spec.command;
-    for (std::size_t i = 0; i < spec.valueNames.size(); ++i)
-        request.values.push_back(ToWindows1252(positional[i + 1], std::string("Il valore di ") + spec.valueNames[i]));
+    const std::size_t firstName = spec.valueNames.size() - count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string what = std::string("Il valore di ") + spec.valueNames[firstName + i];
+        request.values.push_back(ToWindows1252(positional[i + 1], what));
+    }
     return request;
 }
 
@@ -114,33 +177,49 @@ ProxyFields SplitProxy(const std::string& value)
 
 std::string HelpText()
 {
-    return "Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"
+    return "Uso: rubricon-lookup [OPZIONI] COMANDO ARGOMENTI...\n"
            "\n"
            "Cerca persone e aziende negli elenchi telefonici italiani, come le\n"
-           "ricerche della finestra principale di Rubricon.\n"
+           "ricerche della finestra principale di Rubricon, e dice chi sta chiamando.\n"
            "\n"
            "Comandi:\n"
            "  numero PREFISSO NUMERO              ricerca del nominativo dal numero di telefono\n"
+           "  numero NUMERO                       lo stesso da un numero intero, come 06 1234 5678,\n"
+           "                                      +39 06 12345678 o 3471234567\n"
+           "  numeri                              un numero intero per riga dallo standard input,\n"
+           "                                      un risultato per riga\n"
            "  nome COGNOME NOME DOVE              ricerca per cognome (o ragione sociale), nome e localit\xC3\xA0\n"
            "  indirizzo INDIRIZZO CIVICO LOCALITA ricerca per indirizzo, numero civico e localit\xC3\xA0\n"
            "  aggiornamenti                       controlla se \xC3\xA8 disponibile una nuova versione\n"
+           "  agi                                 identificativo del chiamante per Asterisk, dal piano\n"
+           "                                      di chiamata: AGI(rubricon-lookup,agi)\n"
+           "  ascolta HOST[:PORTA]                segue il monitor delle chiamate di un router\n"
+           "                                      (porta 1012 se non indicata) e dice chi chiama\n"
            "\n"
            "Ogni argomento vale come il testo scritto nel campo corrispondente; un campo\n"
            "vuoto si indica con \"\". Dopo -- nessun argomento \xC3\xA8 preso per un'opzione.\n"
            "\n"
            "Opzioni:\n"
-           "  --json              stampa un solo oggetto JSON\n"
+           "  --json              stampa JSON: un oggetto, o un oggetto per riga con numeri e ascolta\n"
            "  --proxy HOST:PORTA  usa un proxy HTTP\n"
-           "  --help              mostra questo aiuto\n"
+           "  --limite SECONDI    tempo massimo di ogni ricerca, controllo degli aggiornamenti\n"
+           "                      compreso (agi: 3 secondi se non indicato)\n"
+           "  --notifica          con ascolta, mostra anche una notifica sul desktop\n"
+           "  -h, --help          mostra questo aiuto\n"
            "\n"
            "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"
            "aprire vanno sullo standard error. Quando la pagina non si \xC3\xA8 potuta\n"
            "scaricare, una seconda riga d'errore ne dice la causa (in JSON, \"dettaglio\").\n"
            "\n"
            "Stato d'uscita:\n"
-           "  0  ricerca riuscita\n"
-           "  1  errore (anche una riga di comando sbagliata)\n"
+           "  0  ricerca riuscita (numeri: ogni numero ha trovato un intestatario)\n"
+           "  1  errore\n"
+           "  2  riga di comando sbagliata\n"
            "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"
+           "     (numeri: almeno un numero non ha trovato un intestatario)\n"
+           "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"
+           "agi finisce sempre con 0, per non interrompere mai una chiamata; ascolta non\n"
+           "finisce da s\xC3\xA9.\n"
            "\n"
            "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP.\n";
 }

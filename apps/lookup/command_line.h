@@ -1,25 +1,40 @@
 #pragma once
 
+#include "engine/errors.h"
+
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace rubricon::lookup {
 
-enum class Command { numero, nome, indirizzo, aggiornamenti, help };
+enum class Command { numero, numeri, nome, indirizzo, aggiornamenti, agi, ascolta, help };
 
 // What the command line asks for; every text is already Windows-1252.
 struct LookupRequest {
     Command command = Command::help;
-    // The field texts in the order the command names them.
+    // The field texts in the order the command names them; numero has one
+    // (the whole number) or two (prefix and number), ascolta HOST[:PORTA].
     std::vector<std::string> values;
     bool json = false;
     std::optional<std::string> proxy;
+    // How long one lookup may take, the update check included.
+    std::optional<std::chrono::milliseconds> limit;
+    // ascolta: each call also as a desktop notification.
+    bool notify = false;
 };
 
-// Options may stand anywhere; "--" makes every later argument a value, so
-// that a value may start with "--". Throws Error with an Italian message
-// for a wrong command line or an argument that Windows-1252 cannot hold.
+// A command line that asks for nothing the program does.
+class UsageError : public Error {
+public:
+    using Error::Error;
+};
+
+// Options may stand anywhere, as --opt VALUE or --opt=VALUE; "--" makes
+// every later argument a value, so that a value may start with "-". Throws
+// UsageError with an Italian message for a wrong command line or an
+// argument that Windows-1252 cannot hold.
 LookupRequest ParseCommandLine(const std::vector<std::string>& arguments);
 
 // Whether the output is to be JSON, known even when the rest is wrong.

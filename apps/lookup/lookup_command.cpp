@@ -1,38 +1,36 @@
 #include "lookup/lookup_command.h"
 
+#include "engine/cp1252.h"
 #include "engine/errors.h"
+#include "engine/http/exchange_deadline.h"
 #include "engine/lookup_engine.h"
 #include "engine/platform.h"
 #include "engine/temp_files.h"
-#include "engine/window_port.h"
+#include "lookup/agi_session.h"
+#include "lookup/call_listener.h"
+#include "lookup/call_monitor.h"
+#include "lookup/caller_lookup.h"
 #include "lookup/command_line.h"
+#include "lookup/desktop_notifier.h"
 #include "lookup/local_service_hint.h"
+#include "lookup/monitor_connection.h"
+#include "lookup/number_list.h"
 #include "lookup/output_format.h"
+#include "lookup/terminal_window.h"
+#include "lookup/whole_number.h"
 
-#include <functional>
 #include <optional>
-#include <ostream>
-#include <string>
+
+#include <unistd.h>
 
 namespace rubricon::lookup {
 
 namespace {
 
-// The terminal has no status bar and no card: what would pop up or open is
-// printed at once, and the exchange runs where it is asked for.
-class TerminalWindow : public WindowPort {
-public:
-    explicit TerminalWindow(std::ostream& messages) : m_messages(messages) {}
+using Clock = std::chrono::steady_clock;
 
-    // The exit status tells the outcome.
-    void SetStatusPanel(const std::string&) override {}
-    void ShowInformation(const std::string& text) override { m_messages << MessageLine(text) << std::flush; }
-    void OpenAddress(const std::string& address) override { m_messages << MessageLine(address) << std::flush; }
-    void RunBlocking(const std::function<void()>& exchange) override { exchange(); }
-
-private:
-    std::ostream& m_messages;
-};
+// Caller ID must never hold a ringing call.
+constexpr std::chrono::milliseconds kAgiLimit {3000};
 
 std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
 {
@@ -41,27 +39,18 @@ std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
     return request.json ? ListJson(list.text) : ListText(list.text);
 }
 
-// The command's output, or nothing for a reverse lookup whose page the reader did not recognise.
-std::optional<std::string> RunCommand(const LookupRequest& request, LookupEngine& engine)
+// The output of a name or address search or of the update check.
+std::string RunSearch(const LookupRequest& request, LookupEngine& engine)
 {
     const auto& v = request.values;
     switch (request.command) {
-    case Command::numero: {
-        const ReversePage read = engine.ReverseLookup(v[0], v[1]);
-        // The card would show empty fields: a script must not take that for a caller.
-        if (!read.hadResult)
-            return std::nullopt;
-        return request.json ? ContactJson(read.contact) : ContactText(read.contact);
-    }
     case Command::nome: return PrintedList(request, engine.NameSearch(v[0], v[1], v[2]));
     case Command::indirizzo: return PrintedList(request, engine.AddressSearch(v[0], v[1], v[2]));
     case Command::aggiornamenti: engine.CheckForUpdates(true); break;
-    case Command::help: break;
+    default: break;
     }
     return request.json ? EmptyJson() : std::string();
 }
-
-constexpr const char* kNoRecognisableResult = "La pagina ricevuta non contiene un risultato riconoscibile";
 
 // An error on stderr, or as JSON on stdout; detail, when known, says what lies behind it.
 void Report(bool json, const std::string& message, const std::optional<std::string>& detail, std::ostream& out,
@@ -89,52 +78,152 @@ private:
     LookupEngine& m_engine;
 };
 
-} // namespace
-
-int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::ostream& out, std::ostream& err)
+int StatusOf(LookupOutcome outcome)
 {
-    const bool json = WantsJson(arguments);
+    switch (outcome) {
+    case LookupOutcome::found: return kExitSuccess;
+    case LookupOutcome::noHolder: return kExitNoResult;
+    case LookupOutcome::timedOut: return kExitTimedOut;
+    case LookupOutcome::failed: break;
+    }
+    return kExitError;
+}
+
+// A reverse lookup; a whole number is split first and, in JSON, tells its kind and district.
+int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    std::optional<WholeNumber> whole;
+    if (request.values.size() == 1)
+        whole = SplitWholeNumber(request.values[0]);
+    const std::string& prefix = whole ? whole->prefix : request.values[0];
+    const std::string& number = whole ? whole->number : request.values[1];
+
+    CallerLookup lookup(hosts, request.proxy, request.limit, err);
+    const CallerAnswer answer = lookup.Look(prefix, number);
+    const bool found = answer.outcome == LookupOutcome::found;
+    if (!request.json) {
+        if (found)
+            out << ContactText(answer.contact) << std::flush;
+        else
+            Report(false, answer.message, answer.detail, out, err);
+        return StatusOf(answer.outcome);
+    }
+    Json json = found ? ContactObject(answer.contact) : ErrorObject(answer.message, answer.detail);
+    if (whole) {
+        json["tipo"] = whole->type;
+        if (!whole->district.empty())
+            json["distretto"] = Cp1252ToUtf8(whole->district);
+    }
+    out << JsonText(json) << "\n" << std::flush;
+    return StatusOf(answer.outcome);
+}
+
+// The name and address searches and the update check, as the main window runs them.
+int Search(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    const bool json = request.json;
     // Known once the engine has tried a fetch.
     std::optional<std::string> detail;
+    std::optional<Clock::time_point> until;
+    std::optional<http::ExchangeDeadline> deadline;
+    if (request.limit) {
+        until = Clock::now() + *request.limit;
+        deadline.emplace(*until);
+    }
+    // Copies running at once, as a telephone exchange runs them for
+    // several calls, each keep to files of their own.
+    const ProcessTempFolder temp;
+    TerminalWindow window(err);
+    LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
+    const EngineSession session(engine);
+    std::string output;
     try {
-        const LookupRequest request = ParseCommandLine(arguments);
-        if (request.command == Command::help) {
-            out << HelpText() << std::flush;
-            return kExitSuccess;
+        if (request.proxy) {
+            const ProxyFields proxy = SplitProxy(*request.proxy);
+            engine.StoreProxy(proxy.host, proxy.port);
         }
-
-        // Copies running at once, as a telephone exchange runs them for
-        // several calls, each keep to files of their own.
-        const ProcessTempFolder temp;
-        TerminalWindow window(err);
-        LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
-        const EngineSession session(engine);
-        std::optional<std::string> output;
-        try {
-            if (request.proxy) {
-                const ProxyFields proxy = SplitProxy(*request.proxy);
-                engine.StoreProxy(proxy.host, proxy.port);
-            }
-            output = RunCommand(request, engine);
-        } catch (...) {
-            if (const auto& failure = engine.LastFetchFailure()) {
-                detail = FetchFailureText(*failure);
-                if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
-                    *detail += ": " + *hint;
-            }
-            throw;
-        }
-        if (!output) {
-            Report(json, kNoRecognisableResult, std::nullopt, out, err);
-            return kExitNoResult;
-        }
-        out << *output << std::flush;
-        return kExitSuccess;
+        output = RunSearch(request, engine);
     } catch (const std::exception& error) {
+        if (const auto& failure = engine.LastFetchFailure()) {
+            detail = FetchFailureText(*failure);
+            if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
+                *detail += ": " + *hint;
+        }
+        if (until && Clock::now() >= *until) {
+            Report(json, ErrorBoxText(kTimedOutMessage), detail, out, err);
+            return kExitTimedOut;
+        }
         // Engine errors and the platform's own carry Windows-1252 text alike.
         Report(json, ErrorBoxText(error.what()), detail, out, err);
         return kExitError;
     }
+    out << output << std::flush;
+    return kExitSuccess;
+}
+
+// Asterisk runs this for a ringing call: whatever happens, the call goes on with its caller ID untouched.
+int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std::ostream& out, std::ostream& err)
+{
+    try {
+        CallerLookup lookup(hosts, request.proxy, request.limit.value_or(kAgiLimit), err);
+        RunAgi([&](const std::string& prefix, const std::string& number) { return lookup.Look(prefix, number); }, in,
+               out, err);
+    } catch (const std::exception& error) {
+        err << "rubricon-lookup agi: " << Cp1252ToUtf8(ErrorBoxText(error.what())) << "\n" << std::flush;
+    }
+    return kExitSuccess;
+}
+
+[[noreturn]] void Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+{
+    const MonitorAddress address = ParseMonitorAddress(request.values[0]);
+    CallerLookup lookup(hosts, request.proxy, request.limit, err);
+    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+        return lookup.Look(prefix, number);
+    };
+    const NotifyFunction notify = request.notify ? NotifyFunction(ShowNotification) : NotifyFunction();
+    FollowCallMonitor(
+        address, [&](const std::string& line) { HandleMonitorLine(line, look, notify, request.json, out, err); }, err);
+}
+
+} // namespace
+
+int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std::istream& in, std::ostream& out,
+              std::ostream& err)
+{
+    const bool json = WantsJson(arguments);
+    LookupRequest request;
+    try {
+        request = ParseCommandLine(arguments);
+    } catch (const UsageError& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitUsage;
+    }
+    try {
+        switch (request.command) {
+        case Command::help: out << HelpText() << std::flush; return kExitSuccess;
+        case Command::numero: return ReverseLookup(request, hosts, out, err);
+        case Command::numeri: {
+            CallerLookup lookup(hosts, request.proxy, request.limit, err);
+            const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+                return lookup.Look(prefix, number);
+            };
+            return RunNumberList(look, in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
+        }
+        case Command::agi: return Agi(request, hosts, in, out, err);
+        case Command::ascolta: Listen(request, hosts, out, err);
+        case Command::nome:
+        case Command::indirizzo:
+        case Command::aggiornamenti: return Search(request, hosts, out, err);
+        }
+    } catch (const UsageError& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitUsage;
+    } catch (const std::exception& error) {
+        Report(json, ErrorBoxText(error.what()), std::nullopt, out, err);
+        return kExitError;
+    }
+    return kExitError;
 }
 
 } // namespace rubricon::lookup

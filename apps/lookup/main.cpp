@@ -8,5 +8,5 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return rubricon::lookup::RunLookup(arguments, rubricon::Hosts::FromEnvironment(), std::cout, std::cerr);
+    return rubricon::lookup::RunLookup(arguments, rubricon::Hosts::FromEnvironment(), std::cin, std::cout, std::cerr);
 }

@@ -2,8 +2,7 @@
 
 #include "engine/cp1252.h"
 #include "engine/text_rules.h"
-
-#include <cstdio>
+#include "lookup/json_text.h"
 
 namespace rubricon::lookup {
 
@@ -29,17 +28,6 @@ std::string Line(const char* label, const std::string& value)
     return label + ForTerminal(value, false) + "\n";
 }
 
-std::string UnicodeEscape(unsigned char code)
-{
-    char escaped[8];
-    std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-    return escaped;
-}
-
-std::string Member(const char* name, const std::string& value)
-{
-    return JsonString(name) + ": " + JsonString(Cp1252ToUtf8(value));
-}
 
 } // namespace
 
@@ -74,33 +62,42 @@ std::vector<std::string> ListLines(const std::string& list)
     return lines;
 }
 
+Json ContactObject(const Contact& contact)
+{
+    return {{"nominativo", Cp1252ToUtf8(contact.name)},   {"numero", Cp1252ToUtf8(contact.phone)},
+            {"comune", Cp1252ToUtf8(contact.town)},         {"cap", Cp1252ToUtf8(contact.cap)},
+            {"indirizzo", Cp1252ToUtf8(contact.address)},   {"mappa", Cp1252ToUtf8(contact.mapLink)}};
+}
+
 std::string ContactJson(const Contact& contact)
 {
-    return "{" + Member("nominativo", contact.name) + ", " + Member("numero", contact.phone) + ", " +
-           Member("comune", contact.town) + ", " + Member("cap", contact.cap) + ", " +
-           Member("indirizzo", contact.address) + ", " + Member("mappa", contact.mapLink) + "}\n";
+    return JsonText(ContactObject(contact)) + "\n";
 }
 
 std::string ListJson(const std::string& list)
 {
-    std::string json = "{\"risultati\": [";
-    const auto lines = ListLines(list);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        json += (i > 0 ? ", " : "") + JsonString(Cp1252ToUtf8(lines[i]));
-    return json + "]}\n";
+    Json lines = Json::array();
+    for (const auto& line : ListLines(list))
+        lines.push_back(Cp1252ToUtf8(line));
+    return JsonText(Json {{"risultati", lines}}) + "\n";
+}
+
+Json ErrorObject(const std::string& message, const std::optional<std::string>& detail)
+{
+    Json json = {{"errore", Cp1252ToUtf8(message)}};
+    if (detail)
+        json["dettaglio"] = Cp1252ToUtf8(*detail);
+    return json;
 }
 
 std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail)
 {
-    std::string json = "{" + Member("errore", message);
-    if (detail)
-        json += ", " + Member("dettaglio", *detail);
-    return json + "}\n";
+    return JsonText(ErrorObject(message, detail)) + "\n";
 }
 
 std::string EmptyJson()
 {
-    return "{}\n";
+    return JsonText(Json::object()) + "\n";
 }
 
 std::string MessageLine(const std::string& message)
@@ -111,31 +108,7 @@ std::string MessageLine(const std::string& message)
 
 std::string JsonString(const std::string& utf8)
 {
-    std::string json = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const auto byte = static_cast<unsigned char>(c);
-        // DEL and the C1 controls (U+0080 to U+009F) are escaped too, so that no terminal obeys them.
-        if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F &&
-            static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
-            json += UnicodeEscape(static_cast<unsigned char>(utf8[++i]));
-            continue;
-        }
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        case '\n': json += "\\n"; break;
-        case '\r': json += "\\r"; break;
-        case '\t': json += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7F) {
-                json += UnicodeEscape(byte);
-            } else {
-                json += c;
-            }
-        }
-    }
-    return json + "\"";
+    return JsonText(utf8);
 }
 
 } // namespace rubricon::lookup

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/contact.h"
+#include "lookup/json_text.h"
 
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ std::string ListText(const std::string& list);
 std::vector<std::string> ListLines(const std::string& list);
 
 std::string ContactJson(const Contact& contact);
+// The members of ContactJson and ErrorJson, for outputs that add their own.
+Json ContactObject(const Contact& contact);
+Json ErrorObject(const std::string& message, const std::optional<std::string>& detail = std::nullopt);
 std::string ListJson(const std::string& list);
 // {"errore": message}, with "dettaglio" when a detail is known.
 std::string ErrorJson(const std::string& message, const std::optional<std::string>& detail = std::nullopt);

@@ -1,6 +1,7 @@
 #include "engine/http/http_get.h"
 
 #include "engine/http/cookie_jar.h"
+#include "engine/http/exchange_deadline.h"
 #include "engine/http/reply_reader.h"
 #include "engine/http/request.h"
 #include "engine/http/url.h"
@@ -133,7 +134,8 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
     if (!url)
         throw FetchError({FetchFailureKind::badUrl, 0, "not a URL: " + urlText});
 
-    const auto deadline = Clock::now() + limits.whole;
+    const auto deadline =
+        std::min(Clock::now() + limits.whole, ExchangeDeadline::Current().value_or(Clock::time_point::max()));
     CookieJar cookies;
     for (int redirects = 0;; ++redirects) {
         if (url->scheme != "http")

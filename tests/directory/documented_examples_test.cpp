@@ -1,5 +1,6 @@
 #include "directory/demo_directory.h"
 #include "directory_fixture.h"
+#include "piped_program.h"
 #include "run_program.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@ struct Example {
     std::string where;
     std::string text;
     std::vector<std::string> arguments;
+    // What a printf before a pipe gives it on standard input.
+    std::optional<std::string> input {};
 };
 
 // The words of a command line as a shell splits them, for the quoting the
@@ -73,18 +76,50 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// The arguments of a command line that runs rubricon-lookup; empty for any other line.
-std::vector<std::string> LookupArguments(const std::string& where, const std::string& line)
+// The text printf '...' writes, for the escapes the examples use; nothing for another.
+std::optional<std::string> PrintfText(std::string_view format)
 {
-    const std::string program = line.substr(0, line.find(' '));
+    std::string text;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '\\') {
+            text.push_back(format[i]);
+        } else if (i + 1 < format.size() && format[i + 1] == 'n') {
+            text.push_back('\n');
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return text;
+}
+
+// A command line that runs rubricon-lookup, maybe after "printf '...' |"; nothing for any other line.
+std::optional<Example> LookupExample(const std::string& where, const std::string& line)
+{
+    std::string command = line;
+    std::optional<std::string> input;
+    const std::string printf = "printf '";
+    const auto pipe = line.find("' | ");
+    if (line.starts_with(printf) && pipe != std::string::npos) {
+        input = PrintfText(std::string_view(line).substr(printf.size(), pipe - printf.size()));
+        if (!input) {
+            ADD_FAILURE() << where << ": a printf escape this test does not know: " << line;
+            return std::nullopt;
+        }
+        command = line.substr(pipe + 4);
+    }
+    const std::string program = command.substr(0, command.find(' '));
     if (!(program == "rubricon-lookup" || program.ends_with("/rubricon-lookup")))
-        return {};
-    const auto words = ShellWords(line);
+        return std::nullopt;
+    const auto words = ShellWords(command);
     if (!words) {
         ADD_FAILURE() << where << ": a shell would not read this as written: " << line;
-        return {};
+        return std::nullopt;
     }
-    return std::vector<std::string>(words->begin() + 1, words->end());
+    // ascolta follows a router for ever; call_monitor_test follows a scripted one.
+    if (std::find(words->begin(), words->end(), "ascolta") != words->end())
+        return std::nullopt;
+    return Example {where, line, std::vector<std::string>(words->begin() + 1, words->end()), input};
 }
 
 // The README's terminal examples: its indented code lines that run rubricon-lookup.
@@ -96,9 +131,8 @@ std::vector<Example> ReadmeExamples(const std::string& path)
     for (const std::string& line : Lines(text)) {
         if (!line.starts_with("    "))
             continue;
-        auto arguments = LookupArguments("README.md", line.substr(4));
-        if (!arguments.empty())
-            examples.push_back({"README.md", line.substr(4), std::move(arguments)});
+        if (auto example = LookupExample("README.md", line.substr(4)))
+            examples.push_back(std::move(*example));
     }
 
     struct WindowExample {
@@ -166,9 +200,8 @@ std::vector<Example> ManPageExamples(const std::string& path, const std::string&
             ADD_FAILURE() << name << ": an escape this test does not know: " << line;
             continue;
         }
-        auto arguments = LookupArguments(name, *shown);
-        if (!arguments.empty())
-            examples.push_back({name, *shown, std::move(arguments)});
+        if (auto example = LookupExample(name, *shown))
+            examples.push_back(std::move(*example));
     }
     return examples;
 }
@@ -195,9 +228,19 @@ TEST(DocumentedExamples, AreAnsweredByTheDemoDirectory)
     for (const Example& example : examples) {
         SCOPED_TRACE(example.where + ": " + example.text);
         const ScopedTempFolder temp(false);
-        const ProgramOutcome outcome = rubricon::test::RunProgram(
-            RUBRICON_LOOKUP_EXECUTABLE, example.arguments,
-            {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + host, "RUBRICON_DIRECTORY_HOST=" + host}, temp.Path());
+        const std::vector<std::string> environment {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + host,
+                                                    "RUBRICON_DIRECTORY_HOST=" + host};
+        ProgramOutcome outcome;
+        if (example.input) {
+            rubricon::test::PipedProgram program(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment, temp.Path());
+            program.Write(*example.input);
+            program.CloseInput();
+            outcome.out = program.ReadToEnd();
+            outcome.status = program.Wait();
+            outcome.err = program.Errors();
+        } else {
+            outcome = rubricon::test::RunProgram(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment, temp.Path());
+        }
         // Nothing found ends with status 1 and the no-result message.
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");

@@ -32,6 +32,17 @@ TEST(ParseCommandLine, CommandsValuesAndOptions)
         {"euro sign is byte 128", {"nome", "Bar €uro", "", "Roma"}, Command::nome, {"Bar \x80uro", "", "Roma"}, false,
          std::nullopt},
         {"help wins over anything else", {"nome", "--help", "x"}, Command::help, {}, false, std::nullopt},
+        {"short help", {"-h"}, Command::help, {}, false, std::nullopt},
+        {"help beside an unknown option", {"--verbose", "-h"}, Command::help, {}, false, std::nullopt},
+        {"numero with a whole number", {"numero", "+39 06 1234 5678"}, Command::numero, {"+39 06 1234 5678"}, false,
+         std::nullopt},
+        {"numeri", {"--json", "numeri"}, Command::numeri, {}, true, std::nullopt},
+        {"agi", {"agi"}, Command::agi, {}, false, std::nullopt},
+        {"ascolta", {"ascolta", "192.168.178.1"}, Command::ascolta, {"192.168.178.1"}, false, std::nullopt},
+        {"a repeated option counts the last time", {"--proxy=a:1", "aggiornamenti", "--proxy", "b:2"},
+         Command::aggiornamenti, {}, false, "b:2"},
+        {"a negative number is a value", {"indirizzo", "Via Po", "-3", "Roma"}, Command::indirizzo,
+         {"Via Po", "-3", "Roma"}, false, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -45,16 +56,32 @@ TEST(ParseCommandLine, CommandsValuesAndOptions)
 
 TEST(ParseCommandLine, RefusesWrongCommandLinesInItalian)
 {
+    const std::string kNoCommand =
+        "Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)";
+    const std::string kWrongLimit = "L'opzione --limite vuole un numero di secondi maggiore di zero";
     struct Case {
         const char* name;
         Arguments arguments;
         std::string message;
     };
     const Case cases[] = {
-        {"nothing", {}, "Manca il comando: numero, nome, indirizzo o aggiornamenti (vedere --help)"},
-        {"only options", {"--json"}, "Manca il comando: numero, nome, indirizzo o aggiornamenti (vedere --help)"},
+        {"nothing", {}, kNoCommand},
+        {"only options", {"--json"}, kNoCommand},
         {"unknown command", {"cerca", "x"}, "Comando sconosciuto: cerca (vedere --help)"},
-        {"too few values", {"numero", "02"}, "Il comando numero vuole 2 argomenti: PREFISSO NUMERO"},
+        {"numero without a number", {"numero"}, "Il comando numero vuole 1 o 2 argomenti: NUMERO oppure PREFISSO NUMERO"},
+        {"numero with three", {"numero", "06", "1234", "5678"},
+         "Il comando numero vuole 1 o 2 argomenti: NUMERO oppure PREFISSO NUMERO"},
+        {"too few values", {"nome", "Rossi", "Roma"}, "Il comando nome vuole 3 argomenti: COGNOME NOME DOVE"},
+        {"ascolta without a host", {"ascolta"}, "Il comando ascolta vuole 1 argomento: HOST[:PORTA]"},
+        {"numeri takes its numbers from standard input", {"numeri", "0612345678"}, "Il comando numeri non vuole argomenti"},
+        {"notifica without ascolta", {"--notifica", "numeri"}, "L'opzione --notifica vale solo con il comando ascolta"},
+        {"limite without value", {"agi", "--limite"}, kWrongLimit},
+        {"limite not a number", {"--limite=tre", "agi"}, kWrongLimit},
+        {"limite with trailing text", {"--limite", "3s", "agi"}, kWrongLimit},
+        {"limite zero", {"--limite", "0", "agi"}, kWrongLimit},
+        {"limite negative", {"--limite=-1", "agi"}, kWrongLimit},
+        {"limite not finite", {"--limite=inf", "agi"}, kWrongLimit},
+        {"single-dash unknown option", {"-x", "aggiornamenti"}, "Opzione sconosciuta: -x (vedere --help)"},
         {"too many values", {"nome", "a", "b", "c", "d"}, "Il comando nome vuole 3 argomenti: COGNOME NOME DOVE"},
         {"values for aggiornamenti", {"aggiornamenti", "subito"}, "Il comando aggiornamenti non vuole argomenti"},
         {"unknown option", {"--verbose", "aggiornamenti"}, "Opzione sconosciuta: --verbose (vedere --help)"},
@@ -71,9 +98,32 @@ TEST(ParseCommandLine, RefusesWrongCommandLinesInItalian)
         try {
             ParseCommandLine(c.arguments);
             ADD_FAILURE() << "accepted";
-        } catch (const Error& error) {
+        } catch (const UsageError& error) {
             EXPECT_EQ(std::string(error.what()), c.message);
         }
+    }
+}
+
+TEST(ParseCommandLine, LimitInSecondsAndNotification)
+{
+    struct Case {
+        Arguments arguments;
+        std::optional<std::chrono::milliseconds> limit;
+        bool notify;
+    };
+    const Case cases[] = {
+        {{"numero", "0612345678"}, std::nullopt, false},
+        {{"--limite", "3", "numero", "0612345678"}, std::chrono::milliseconds(3000), false},
+        {{"agi", "--limite=0.25"}, std::chrono::milliseconds(250), false},
+        {{"numeri", "--limite", "1.5"}, std::chrono::milliseconds(1500), false},
+        {{"numeri", "--limite", "0.0001"}, std::chrono::milliseconds(1), false},
+        {{"--notifica", "ascolta", "router.lan:1012", "--limite=3"}, std::chrono::milliseconds(3000), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const LookupRequest request = ParseCommandLine(c.arguments);
+        EXPECT_EQ(request.limit, c.limit);
+        EXPECT_EQ(request.notify, c.notify);
     }
 }
 

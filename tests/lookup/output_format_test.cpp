@@ -72,6 +72,51 @@ TEST(JsonString, EscapesWhatJsonRequires)
     EXPECT_EQ(JsonString("\x7F\xC2\x9D\xC2\xA0"), "\"\\u007f\\u009d\xC2\xA0\"");
 }
 
+// The bytes every JSON output has always had, whatever writes them.
+TEST(JsonString, BytesOfEveryKindOfCharacter)
+{
+    struct Case {
+        const char* name;
+        std::string utf8, json;
+    };
+    const Case cases[] = {
+        {"empty", "", "\"\""},
+        {"plain", "Bar Sport 12", "\"Bar Sport 12\""},
+        {"quote and backslash", "\"a\\b\"", "\"\\\"a\\\\b\\\"\""},
+        {"slash stays", "a/b", "\"a/b\""},
+        {"named escapes", "\b\f\n\r\t", "\"\\u0008\\u000c\\n\\r\\t\""},
+        {"every other C0 control in lower-case hex", std::string("\0\x01\x0B\x0E\x1B\x1F", 6),
+         "\"\\u0000\\u0001\\u000b\\u000e\\u001b\\u001f\""},
+        {"space and tilde stay", " ~", "\" ~\""},
+        {"DEL", "a\x7F" "b", "\"a\\u007fb\""},
+        {"C1 controls", "\xC2\x80\xC2\x81\xC2\x9B\xC2\x9F", "\"\\u0080\\u0081\\u009b\\u009f\""},
+        {"no-break space and Latin-1 letters stay", "\xC2\xA0\xC3\xA0\xC3\xBF", "\"\xC2\xA0\xC3\xA0\xC3\xBF\""},
+        {"euro sign and curly quotes stay", "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D", "\"\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D\""},
+        {"four-byte character stays", "\xF0\x9F\x93\x9E", "\"\xF0\x9F\x93\x9E\""},
+        {"line separators stay", "\xE2\x80\xA8\xE2\x80\xA9", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(JsonString(c.utf8), c.json);
+    }
+}
+
+// Every byte that Windows-1252 text may hold, from the services to the JSON output.
+TEST(JsonOutput, EveryWindows1252ByteInAMember)
+{
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte)
+        all += static_cast<char>(byte);
+    const std::string expected =
+        "{\"errore\": \"\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\u0008\\t\\n\\u000b\\u000c\\r\\u000e\\u000f"
+        "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f"
+        " !\\\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\\u007f"
+        "€\\u0081‚ƒ„…†‡ˆ‰Š‹Œ\\u008dŽ\\u008f\\u0090‘’“”•–—˜™š›œ\\u009džŸ"
+        "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯°±²³´µ¶·¸¹º»¼½¾¿ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ\", "
+        "\"dettaglio\": \"\\\"\\\\\"}\n";
+    EXPECT_EQ(ErrorJson(all, std::string("\"\\")), expected);
+}
+
 TEST(ErrorOutput, MessageLineAndJson)
 {
     EXPECT_EQ(ErrorJson("Il servizio non \xE8 disponibile."), "{\"errore\": \"Il servizio non è disponibile.\"}\n");

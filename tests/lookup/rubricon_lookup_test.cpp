@@ -48,6 +48,8 @@ const std::string kNewVersion = "E' disponibile per il download una nuova versio
 // the expectations stands for its address.
 TEST(RubriconLookup, RunsAgainstTheScriptedServices)
 {
+    ScriptedReply hang;
+    hang.hang = true;
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -178,7 +180,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
         {"character that Windows-1252 lacks",
          {"nome", "Ωmega", "", "Roma"},
          {},
-         1,
+         2,
          "",
          "Il valore di COGNOME contiene un carattere che Windows-1252 non rappresenta.\n",
          {}},
@@ -213,12 +215,87 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "Porta del proxy non valida!\n",
          {}},
         {"wrong command line",
+         {"nome", "Rossi", "Roma"},
+         {},
+         2,
+         "",
+         "Il comando nome vuole 3 argomenti: COGNOME NOME DOVE.\n",
+         {}},
+        {"wrong command line as JSON",
+         {"--json", "--verbose", "aggiornamenti"},
+         {},
+         2,
+         "{\"errore\": \"Opzione sconosciuta: --verbose (vedere --help)\"}\n",
+         "",
+         {}},
+        {"past the limit: its own message and status",
+         {"--limite", "0.5", "numero", "051", "1234567"},
+         {Reply(200, kVersionText), hang},
+         4,
+         "",
+         "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        {"the limit covers the update check, as JSON",
+         {"--json", "--limite=0.5", "numero", "0511234567"},
+         {hang},
+         4,
+         "{\"errore\": \"La ricerca non si è conclusa entro il tempo limite.\", \"dettaglio\": \"tempo scaduto\", "
+         "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1"}},
+        {"the limit bounds the searches too",
+         {"nome", "Rossi", "", "Roma", "--limite", "0.5"},
+         {Reply(200, kVersionText), hang},
+         4,
+         "",
+         "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
+         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+        {"within the limit nothing changes",
+         {"--limite", "30", "numero", "051", "1234567"},
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         0,
+         "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
+         "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        {"an invalid whole number is never sent",
          {"numero", "02"},
          {},
          1,
          "",
-         "Il comando numero vuole 2 argomenti: PREFISSO NUMERO.\n",
+         "Numero di telefono non valido: 02.\n",
          {}},
+        {"a foreign number is never sent",
+         {"--json", "numero", "+33 1 42 68 53 00"},
+         {},
+         1,
+         "{\"errore\": \"Il numero +33 1 42 68 53 00 non è un numero italiano.\"}\n",
+         "",
+         {}},
+        {"a whole number: the same six lines",
+         {"numero", "+39 051 1234567"},
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         0,
+         "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
+         "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        {"a whole number as JSON: kind and district",
+         {"--json", "numero", "0511234567"},
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         0,
+         "{\"nominativo\": \"Pasticceria Aurora\", \"numero\": \"0511234567\", \"comune\": \"Bologna (BO)\", "
+         "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": \"http://{HOST}/it/italy/map.aspx?id=42&z=15\", "
+         "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        {"a mobile split after its operator code; kind even on failure",
+         {"--json", "numero", "0039 347 1234567"},
+         {Reply(200, kVersionText), Reply(200, "")},
+         3,
+         "{\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"mobile\"}\n",
+         "",
+         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=347+1234567 HTTP/1.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -390,11 +467,13 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     const ScopedTempFolder temp;
     const ProgramOutcome outcome = RunLookup({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [--json] [--proxy HOST:PORTA] COMANDO ARGOMENTI...\n"));
-    EXPECT_NE(outcome.out.find("  nome COGNOME NOME DOVE"), std::string::npos);
-    EXPECT_NE(outcome.out.find("Stato d'uscita:\n  0  ricerca riuscita\n  1  errore"), std::string::npos);
-    EXPECT_NE(outcome.out.find("  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"),
-              std::string::npos);
+    EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [OPZIONI] COMANDO ARGOMENTI...\n"));
+    for (const char* line : {"  nome COGNOME NOME DOVE", "  numero NUMERO ", "  numeri ", "  agi ", "  ascolta HOST[:PORTA] ",
+                             "  --limite SECONDI ", "  --notifica ", "  -h, --help ", "  1  errore\n",
+                             "  2  riga di comando sbagliata\n",
+                             "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n",
+                             "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"})
+        EXPECT_NE(outcome.out.find(line), std::string::npos) << line;
     EXPECT_EQ(outcome.err, "");
 }
 

@@ -1,0 +1,90 @@
+#include "lookup/caller_lookup.h"
+
+#include "engine/errors.h"
+#include "engine/http/exchange_deadline.h"
+#include "engine/lookup_engine.h"
+#include "engine/platform.h"
+#include "engine/temp_files.h"
+#include "lookup/command_line.h"
+#include "lookup/local_service_hint.h"
+#include "lookup/terminal_window.h"
+
+namespace rubricon::lookup {
+
+using Clock = std::chrono::steady_clock;
+
+struct CallerLookup::Parts {
+    Parts(const Hosts& hostSettings, std::ostream& messages)
+        : hosts(hostSettings), window(messages), engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path())
+    {
+        // A leftover reply file goes on the way in and out, as the main window does it.
+        engine.StartUp();
+    }
+    Parts(const Parts&) = delete;
+    Parts& operator=(const Parts&) = delete;
+    ~Parts() { engine.ShutDown(); }
+
+    Hosts hosts;
+    // Copies running at once, as a telephone exchange runs them for several
+    // calls, each keep to files of their own.
+    const ProcessTempFolder temp;
+    TerminalWindow window;
+    LookupEngine engine;
+    bool throughProxy = false;
+    std::optional<std::chrono::milliseconds> limit;
+};
+
+CallerLookup::CallerLookup(const Hosts& hosts, const std::optional<std::string>& proxy,
+                           std::optional<std::chrono::milliseconds> limit, std::ostream& messages)
+    : m_parts(std::make_unique<Parts>(hosts, messages))
+{
+    m_parts->limit = limit;
+    if (proxy) {
+        const ProxyFields fields = SplitProxy(*proxy);
+        m_parts->engine.StoreProxy(fields.host, fields.port);
+        m_parts->throughProxy = true;
+    }
+}
+
+CallerLookup::~CallerLookup() = default;
+
+CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number)
+{
+    Parts& parts = *m_parts;
+    std::optional<Clock::time_point> until;
+    std::optional<http::ExchangeDeadline> deadline;
+    if (parts.limit) {
+        until = Clock::now() + *parts.limit;
+        deadline.emplace(*until);
+    }
+
+    CallerAnswer answer;
+    ReversePage read;
+    try {
+        read = parts.engine.ReverseLookup(prefix, number);
+    } catch (const std::exception& error) {
+        // Engine errors and the platform's own carry Windows-1252 text alike.
+        answer.message = ErrorBoxText(error.what());
+        if (const auto& failure = parts.engine.LastFetchFailure()) {
+            answer.detail = FetchFailureText(*failure);
+            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.throughProxy))
+                *answer.detail += ": " + *hint;
+        }
+        if (until && Clock::now() >= *until) {
+            answer.outcome = LookupOutcome::timedOut;
+            answer.message = ErrorBoxText(kTimedOutMessage);
+        }
+        return answer;
+    }
+    // The card would show empty fields: a script must not take that for a caller.
+    if (!read.hadResult) {
+        answer.outcome = LookupOutcome::noHolder;
+        answer.message = kNoRecognisableResult;
+        return answer;
+    }
+    answer.outcome = LookupOutcome::found;
+    answer.contact = read.contact;
+    return answer;
+}
+
+} // namespace rubricon::lookup

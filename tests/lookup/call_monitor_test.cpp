@@ -1,0 +1,382 @@
+#include "engine/build_config.h"
+#include "engine/text_rules.h"
+#include "lookup/call_listener.h"
+#include "lookup/call_monitor.h"
+#include "lookup/command_line.h"
+#include "lookup/monitor_connection.h"
+#include "loopback.h"
+#include "piped_program.h"
+#include "scoped_temp_folder.h"
+#include "scripted_http_server.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace rubricon::lookup {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PipedProgram;
+using test::ReadWholeFile;
+using test::Reply;
+using test::ScopedTempFolder;
+using test::ScriptedHttpServer;
+using test::ScriptedReply;
+
+TEST(ReadMonitorLine, OnlyIncomingCallsWithACaller)
+{
+    struct Case {
+        const char* name;
+        std::string line;
+        std::optional<std::string> time, caller;
+    };
+    const Case cases[] = {
+        {"ring", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;", "16.12.26 14:03:11", "0612345678"},
+        {"ring with CR", "16.12.26 14:03:11;RING;1;3471234567;5551234;SIP1;\r", "16.12.26 14:03:11", "3471234567"},
+        {"ring from abroad", "01.01.27 00:00:00;RING;2;+33142685300;5551234;SIP0;", "01.01.27 00:00:00", "+33142685300"},
+        {"withheld caller", "16.12.26 14:03:11;RING;0;;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"outgoing call", "16.12.26 14:03:11;CALL;0;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"connect", "16.12.26 14:03:15;CONNECT;0;0;0612345678;", std::nullopt, std::nullopt},
+        {"disconnect", "16.12.26 14:04:15;DISCONNECT;0;60;", std::nullopt, std::nullopt},
+        {"missing last separator", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0", std::nullopt, std::nullopt},
+        {"a field too many", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;x;", std::nullopt, std::nullopt},
+        {"letters in the caller", "16.12.26 14:03:11;RING;0;06\x1B[2J;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;", std::nullopt,
+         std::nullopt},
+        {"a bad time", "16.12.2026 14:03;RING;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"a bad id", "16.12.26 14:03:11;RING;x;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"ring in lower case", "16.12.26 14:03:11;ring;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"empty", "", std::nullopt, std::nullopt},
+        {"only separators", ";;;;;;", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ring = ReadMonitorLine(c.line);
+        ASSERT_EQ(ring.has_value(), c.caller.has_value());
+        if (ring) {
+            EXPECT_EQ(ring->time, c.time);
+            EXPECT_EQ(ring->caller, c.caller);
+        }
+    }
+}
+
+TEST(ParseMonitorAddress, HostAndPort)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::string> host, port;
+    };
+    const Case cases[] = {
+        {"192.168.178.1", "192.168.178.1", "1012"},
+        {"fritz.box:1012", "fritz.box", "1012"},
+        {"127.0.0.1:4000", "127.0.0.1", "4000"},
+        {"[::1]", "::1", "1012"},
+        {"[fe80::1]:1013", "fe80::1", "1013"},
+        {"", std::nullopt, std::nullopt},
+        {":1012", std::nullopt, std::nullopt},
+        {"router:", std::nullopt, std::nullopt},
+        {"router:porta", std::nullopt, std::nullopt},
+        {"router:0", std::nullopt, std::nullopt},
+        {"router:65536", std::nullopt, std::nullopt},
+        {"::1", std::nullopt, std::nullopt},
+        {"[::1", std::nullopt, std::nullopt},
+        {"[::1]x", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        if (!c.host) {
+            EXPECT_THROW(ParseMonitorAddress(c.text), UsageError);
+            continue;
+        }
+        const MonitorAddress address = ParseMonitorAddress(c.text);
+        EXPECT_EQ(address.host, c.host);
+        EXPECT_EQ(address.port, c.port);
+    }
+}
+
+TEST(NextBackOff, DoublesUpToAMinute)
+{
+    std::vector<long> waits;
+    std::chrono::seconds wait {0};
+    for (int i = 0; i < 9; ++i) {
+        wait = NextBackOff(wait);
+        waits.push_back(wait.count());
+    }
+    EXPECT_EQ(waits, (std::vector<long> {1, 2, 4, 8, 16, 32, 60, 60, 60}));
+}
+
+TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
+{
+    CallerAnswer found;
+    found.outcome = LookupOutcome::found;
+    found.contact.name = "Caff\xE8 \"Roma\"";
+    found.contact.town = "Forl\xEC (FC)";
+    std::vector<std::string> looked, notified;
+    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+        looked.push_back(prefix + "|" + number);
+        if (number == "1234567")
+            return found;
+        return CallerAnswer {LookupOutcome::noHolder, {}, kNoRecognisableResult, std::nullopt};
+    };
+    const NotifyFunction notify = [&](const std::string& title, const std::string& body) -> std::optional<std::string> {
+        notified.push_back(title + "|" + body);
+        return std::nullopt;
+    };
+    std::ostringstream out, err, json, jsonErr;
+    for (const char* line : {"16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", "16.12.26 14:03:12;CALL;0;0;0511234567;5551234;SIP0;",
+                             "16.12.26 14:04:00;RING;1;0519999999;5551234;SIP0;", "16.12.26 14:05:00;RING;2;+33142685300;5551234;SIP0;"}) {
+        HandleMonitorLine(line, look, notify, false, out, err);
+        HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
+    }
+    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t0511234567\tCaffè \"Roma\"\n"
+                         "16.12.26 14:04:00\t0519999999\tsconosciuto\n"
+                         "16.12.26 14:05:00\t+33142685300\tsconosciuto\n");
+    EXPECT_EQ(json.str(), "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"0511234567\", \"nominativo\": \"Caffè \\\"Roma\\\"\", "
+                          "\"numero\": \"\", \"comune\": \"Forlì (FC)\", \"cap\": \"\", \"indirizzo\": \"\", \"mappa\": \"\", "
+                          "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n"
+                          "{\"ora\": \"16.12.26 14:04:00\", \"chiamante\": \"0519999999\", "
+                          "\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"fisso\", "
+                          "\"distretto\": \"Bologna\"}\n"
+                          "{\"ora\": \"16.12.26 14:05:00\", \"chiamante\": \"+33142685300\", "
+                          "\"errore\": \"Il numero +33142685300 non è un numero italiano.\"}\n");
+    EXPECT_EQ(jsonErr.str(), "");
+    // The foreign number is never looked up.
+    EXPECT_EQ(looked, (std::vector<std::string> {"051|1234567", "051|1234567", "051|9999999", "051|9999999"}));
+    EXPECT_EQ(notified, (std::vector<std::string> {"Caffè \"Roma\"|0511234567\nForlì (FC)", "sconosciuto|0519999999",
+                                                   "sconosciuto|+33142685300"}));
+}
+
+// A router's call monitor on 127.0.0.1: each connection gets its lines;
+// all but the last are then dropped, the last is held until the end.
+class ScriptedCallMonitor {
+public:
+    explicit ScriptedCallMonitor(std::vector<std::string> connections)
+        : m_listener(test::ListenOnLoopback(4)), m_connections(std::move(connections)), m_thread([this] { Serve(); })
+    {
+    }
+    ~ScriptedCallMonitor()
+    {
+        m_stopping = true;
+        ::shutdown(m_listener.fd, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener.fd);
+    }
+    int Port() const { return m_listener.port; }
+    int Accepted() const { return m_accepted; }
+
+private:
+    void Serve()
+    {
+        int held = -1;
+        for (std::size_t i = 0; i < m_connections.size() && !m_stopping; ++i) {
+            const int fd = ::accept(m_listener.fd, nullptr, nullptr);
+            if (fd < 0)
+                break;
+            ++m_accepted;
+            const std::string& text = m_connections[i];
+            (void)!::write(fd, text.data(), text.size());
+            if (i + 1 < m_connections.size())
+                ::close(fd);
+            else
+                held = fd;
+        }
+        // Anything else is refused until the test ends.
+        while (!m_stopping) {
+            const int fd = ::accept(m_listener.fd, nullptr, nullptr);
+            if (fd < 0)
+                break;
+            ::close(fd);
+        }
+        if (held >= 0)
+            ::close(held);
+    }
+
+    test::LoopbackListener m_listener;
+    std::vector<std::string> m_connections;
+    std::atomic<bool> m_stopping {false};
+    std::atomic<int> m_accepted {0};
+    std::thread m_thread;
+};
+
+const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+
+// The update check, then a holder named after each number, except 051 9999999, which has none.
+ScriptedReply Directory(const std::string& request)
+{
+    const std::string line = request.substr(0, request.find("\r\n"));
+    if (line.starts_with("GET /lastver.txt "))
+        return Reply(200, kVersionText);
+    const std::string prefix = "GET /it/italy/Inverse.aspx?qPhone=";
+    if (!line.starts_with(prefix))
+        return Reply(404);
+    const std::string asked = line.substr(prefix.size(), line.find(' ', 4) - prefix.size());
+    if (asked == "051+9999999")
+        return Reply(200, "<html>nessun risultato</html>");
+    return Reply(200, ReplaceAll(kWorkedExample, "Pasticceria Aurora", "Titolare " + asked));
+}
+
+TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer services;
+    services.AnswerWith(Directory);
+    const ScriptedCallMonitor monitor({
+        "16.12.26 09:00:00;CALL;0;0;0511234567;5551234;SIP0;\n"
+        "16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
+        "\x1B]0;titolo\x07;RING;;;;\n"
+        "16.12.26 09:00:02;RING;2;;5551234;SIP0;\n"
+        "16.12.26 09:00:03;CONNECT;1;0;0511234567;\n"
+        "16.12.26 09:00:04;RING;3;0519999999;5551234;SIP0;\n"
+        "16.12.26 09:00:05;DISCONNECT;1;4;\n"
+        "16.12.26 09:00:06;RING;4;3471234567;5551234;SIP0;",
+        "16.12.26 09:01:00;RING;0;+390612345678;5551234;SIP0;\n",
+    });
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
+                          temp.Path());
+    std::vector<std::string> lines;
+    for (int i = 0; i < 4; ++i) {
+        const auto line = listener.ReadLine();
+        ASSERT_TRUE(line) << "after " << i << " lines; standard error: " << listener.Errors();
+        lines.push_back(*line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+                                                "16.12.26 09:00:04\t0519999999\tsconosciuto",
+                                                "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
+                                                "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"}));
+    EXPECT_EQ(monitor.Accepted(), 2);
+    // It never ends on its own.
+    EXPECT_EQ(listener.ReadLine(200ms), std::nullopt);
+    listener.Kill();
+    std::vector<std::string> requests;
+    for (const auto& request : services.Requests())
+        requests.push_back(request.substr(0, request.find(" HTTP/1.1")));
+    EXPECT_EQ(requests, (std::vector<std::string> {"GET /lastver.txt", "GET /it/italy/Inverse.aspx?qPhone=051+1234567",
+                                                   "GET /it/italy/Inverse.aspx?qPhone=051+9999999",
+                                                   "GET /it/italy/Inverse.aspx?qPhone=347+1234567",
+                                                   "GET /it/italy/Inverse.aspx?qPhone=06+12345678"}));
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(Ascolta, KeepsTryingARouterThatIsDown)
+{
+    const ScopedTempFolder temp;
+    const int port = test::FreeLoopbackPort();
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(port)},
+                          {"TEMP=" + temp.Path()}, temp.Path());
+    // Refused at once, it waits and tries again instead of ending.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), "non risponde") < 2)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_GE(Occurrences(listener.Errors(), "non risponde"), 2u) << listener.Errors();
+}
+
+// The desktop's notification service, played by the test on a bus of its own: records each Notify.
+class RecordingNotifications {
+public:
+    explicit RecordingNotifications(const std::string& address)
+    {
+        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
+            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
+            sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
+                                     kVtable, this) < 0 ||
+            sd_bus_request_name(m_bus, "org.freedesktop.Notifications", 0) < 0)
+            throw std::runtime_error("cannot serve notifications on " + address);
+        m_thread = std::thread([this] {
+            while (!m_stopping) {
+                if (sd_bus_process(m_bus, nullptr) > 0)
+                    continue;
+                sd_bus_wait(m_bus, 100000);
+            }
+        });
+    }
+    ~RecordingNotifications()
+    {
+        m_stopping = true;
+        m_thread.join();
+        sd_bus_flush_close_unref(m_bus);
+    }
+
+    std::vector<std::string> Calls() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+
+private:
+    static int Notify(sd_bus_message* message, void* self, sd_bus_error*)
+    {
+        const char *application = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+        std::uint32_t replaces = 0;
+        const int read = sd_bus_message_read(message, "susss", &application, &replaces, &icon, &summary, &body);
+        if (read < 0)
+            return read;
+        auto* recorder = static_cast<RecordingNotifications*>(self);
+        const std::lock_guard lock(recorder->m_mutex);
+        recorder->m_calls.push_back(std::string(application) + "|" + summary + "|" + body);
+        return sd_bus_reply_method_return(message, "u", static_cast<std::uint32_t>(recorder->m_calls.size()));
+    }
+
+    static constexpr sd_bus_vtable kVtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", Notify, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_VTABLE_END,
+    };
+
+    sd_bus* m_bus = nullptr;
+    std::atomic<bool> m_stopping {false};
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_calls;
+    std::thread m_thread;
+};
+
+TEST(Ascolta, NotifiesOnTheSessionBus)
+{
+    const ScopedTempFolder temp;
+    // A session bus of the test's own, on a socket in its temporary folder.
+    PipedProgram bus("/usr/bin/dbus-daemon",
+                     {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + temp.Path(), "--print-address=1"},
+                     {"PATH=/usr/bin:/bin"}, temp.Path());
+    const auto address = bus.ReadLine();
+    ASSERT_TRUE(address) << bus.Errors();
+    const RecordingNotifications notifications(*address);
+
+    ScriptedHttpServer services;
+    services.AnswerWith(Directory);
+    const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
+                                       "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
+                          {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + *address},
+                          temp.Path());
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
+    // Each line is printed before its notification is sent.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && notifications.Calls().size() < 2)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(notifications.Calls(), (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
+                                                                "rubricon-lookup|sconosciuto|0519999999"}));
+    listener.Kill();
+    EXPECT_EQ(Occurrences(listener.Errors(), "notifica"), 0u) << listener.Errors();
+}
+
+} // namespace
+} // namespace rubricon::lookup

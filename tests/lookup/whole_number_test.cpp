@@ -1,0 +1,73 @@
+#include "engine/errors.h"
+#include "lookup/whole_number.h"
+
+#include <gtest/gtest.h>
+
+namespace rubricon::lookup {
+namespace {
+
+TEST(SplitWholeNumber, EveryWayCallersWriteANumber)
+{
+    struct Case {
+        std::string text, prefix, number, type, district;
+    };
+    const Case cases[] = {
+        {"0612345678", "06", "12345678", "fisso", "Roma"},
+        {"06 1234 5678", "06", "12345678", "fisso", "Roma"},
+        {"+39 06 1234 5678", "06", "12345678", "fisso", "Roma"},
+        {"0039 06 12345678", "06", "12345678", "fisso", "Roma"},
+        {"+390657596483", "06", "57596483", "fisso", "Roma"},
+        {"06-5759.6483", "06", "57596483", "fisso", "Roma"},
+        {"02 72117643", "02", "72117643", "fisso", "Milano"},
+        {"051 123456", "051", "123456", "fisso", "Bologna"},
+        {"0471 123456", "0471", "123456", "fisso", "Bolzano"},
+        {"3471234567", "347", "1234567", "mobile", ""},
+        {"+39 347 123 4567", "347", "1234567", "mobile", ""},
+        {"0039 333 1234567", "333", "1234567", "mobile", ""},
+        {"800 123456", "800", "123456", "numero verde", ""},
+        {"899123456", "899", "123456", "tariffa maggiorata", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const WholeNumber whole = SplitWholeNumber(c.text);
+        EXPECT_EQ(whole.prefix, c.prefix);
+        EXPECT_EQ(whole.number, c.number);
+        EXPECT_EQ(whole.type, c.type);
+        EXPECT_EQ(whole.district, c.district);
+    }
+}
+
+TEST(SplitWholeNumber, DistrictInWindows1252)
+{
+    // Forlì's district: the accent comes as one Windows-1252 byte, as every engine text.
+    EXPECT_EQ(SplitWholeNumber("0543 123456").district, "Forl\xEC");
+}
+
+TEST(SplitWholeNumber, RefusesForeignAndInvalidNumbersInItalian)
+{
+    struct Case {
+        std::string text, message;
+    };
+    const Case cases[] = {
+        {"+33 1 42 68 53 00", "Il numero +33 1 42 68 53 00 non \xE8 un numero italiano"},
+        {"0033 1 42 68 53 00", "Il numero 0033 1 42 68 53 00 non \xE8 un numero italiano"},
+        {"+44 20 7946 0958", "Il numero +44 20 7946 0958 non \xE8 un numero italiano"},
+        {"12", "Numero di telefono non valido: 12"},
+        {"", "Numero di telefono non valido: "},
+        {"unknown", "Numero di telefono non valido: unknown"},
+        {"06", "Numero di telefono non valido: 06"},
+        {"0612345678901234", "Numero di telefono non valido: 0612345678901234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            SplitWholeNumber(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& error) {
+            EXPECT_EQ(std::string(error.what()), c.message);
+        }
+    }
+}
+
+} // namespace
+} // namespace rubricon::lookup
