@@ -2,6 +2,7 @@
 
 #include <systemd/sd-bus.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -21,6 +22,44 @@ std::string Why(const char* step, int result, const sd_bus_error& error)
     return std::string(step) + ": " + (error.message ? error.message : std::strerror(-result));
 }
 
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kObject = "/org/freedesktop/Notifications";
+
+// Whether the service reads the body as markup. When it cannot say, the body
+// is escaped all the same: a stray "&amp;" is better than a town's "<" read as a tag.
+bool ReadsBodyMarkup(sd_bus* bus)
+{
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* replied = nullptr;
+    const int result = sd_bus_call_method(bus, kService, kObject, kService, "GetCapabilities", &error, &replied, "");
+    sd_bus_error_free(&error);
+    const std::unique_ptr<sd_bus_message, MessageUnref> reply(replied);
+    char** capabilities = nullptr;
+    if (result < 0 || sd_bus_message_read_strv(reply.get(), &capabilities) < 0)
+        return true;
+    bool markup = false;
+    for (char** capability = capabilities; capability != nullptr && *capability != nullptr; ++capability) {
+        markup = markup || std::strcmp(*capability, "body-markup") == 0;
+        std::free(*capability);
+    }
+    std::free(capabilities);
+    return markup;
+}
+
+std::string EscapeMarkup(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
 } // namespace
 
 std::optional<std::string> ShowNotification(const std::string& title, const std::string& body)
@@ -32,13 +71,14 @@ std::optional<std::string> ShowNotification(const std::string& title, const std:
         return "bus di sessione non raggiungibile: " + std::string(std::strerror(-open));
     const std::unique_ptr<sd_bus, BusCloser> bus(opened);
 
+    // The names and towns come from the directory: never markup of ours.
+    const std::string shownBody = ReadsBodyMarkup(bus.get()) ? EscapeMarkup(body) : body;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* replied = nullptr;
     // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: the server's own).
-    const int result = sd_bus_call_method(bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                          "org.freedesktop.Notifications", "Notify", &error, &replied,
+    const int result = sd_bus_call_method(bus.get(), kService, kObject, kService, "Notify", &error, &replied,
                                           "susssasa{sv}i", "rubricon-lookup", 0u, "call-start", title.c_str(),
-                                          body.c_str(), 0, 0, -1);
+                                          shownBody.c_str(), 0, 0, -1);
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(replied);
     std::optional<std::string> why;
     if (result < 0)

@@ -290,7 +290,8 @@ TEST(Ascolta, KeepsTryingARouterThatIsDown)
 // The desktop's notification service, played by the test on a bus of its own: records each Notify.
 class RecordingNotifications {
 public:
-    explicit RecordingNotifications(const std::string& address)
+    RecordingNotifications(const std::string& address, std::vector<std::string> capabilities)
+        : m_capabilities(std::move(capabilities))
     {
         if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
             sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
@@ -333,12 +334,31 @@ private:
         return sd_bus_reply_method_return(message, "u", static_cast<std::uint32_t>(recorder->m_calls.size()));
     }
 
+    static int GetCapabilities(sd_bus_message* message, void* self, sd_bus_error*)
+    {
+        sd_bus_message* reply = nullptr;
+        int result = sd_bus_message_new_method_return(message, &reply);
+        if (result < 0)
+            return result;
+        std::vector<char*> capabilities;
+        for (const auto& capability : static_cast<RecordingNotifications*>(self)->m_capabilities)
+            capabilities.push_back(const_cast<char*>(capability.c_str()));
+        capabilities.push_back(nullptr);
+        result = sd_bus_message_append_strv(reply, capabilities.data());
+        if (result >= 0)
+            result = sd_bus_send(nullptr, reply, nullptr);
+        sd_bus_message_unref(reply);
+        return result;
+    }
+
     static constexpr sd_bus_vtable kVtable[] = {
         SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("GetCapabilities", "", "as", GetCapabilities, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", Notify, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END,
     };
 
+    const std::vector<std::string> m_capabilities;
     sd_bus* m_bus = nullptr;
     std::atomic<bool> m_stopping {false};
     mutable std::mutex m_mutex;
@@ -355,7 +375,7 @@ TEST(Ascolta, NotifiesOnTheSessionBus)
                      {"PATH=/usr/bin:/bin"}, temp.Path());
     const auto address = bus.ReadLine();
     ASSERT_TRUE(address) << bus.Errors();
-    const RecordingNotifications notifications(*address);
+    const RecordingNotifications notifications(*address, {"body"});
 
     ScriptedHttpServer services;
     services.AnswerWith(Directory);
@@ -376,6 +396,47 @@ TEST(Ascolta, NotifiesOnTheSessionBus)
                                                                 "rubricon-lookup|sconosciuto|0519999999"}));
     listener.Kill();
     EXPECT_EQ(Occurrences(listener.Errors(), "notifica"), 0u) << listener.Errors();
+}
+
+// A town is the directory's text, so a service that reads the body as markup
+// gets "<" and "&" escaped, and one that shows plain text gets them as they are.
+TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
+{
+    const struct {
+        std::vector<std::string> capabilities;
+        std::string body;
+    } cases[] = {
+        {{"body"}, "0511234567\nBologna <a href=\"x\">B&B</a> (BO)"},
+        {{"body", "body-markup"}, "0511234567\nBologna &lt;a href=\"x\"&gt;B&amp;B&lt;/a&gt; (BO)"},
+    };
+    for (const auto& entry : cases) {
+        const ScopedTempFolder temp;
+        PipedProgram bus("/usr/bin/dbus-daemon",
+                         {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + temp.Path(), "--print-address=1"},
+                         {"PATH=/usr/bin:/bin"}, temp.Path());
+        const auto address = bus.ReadLine();
+        ASSERT_TRUE(address) << bus.Errors();
+        const RecordingNotifications notifications(*address, entry.capabilities);
+
+        ScriptedHttpServer services;
+        services.AnswerWith([](const std::string& request) {
+            if (request.starts_with("GET /lastver.txt "))
+                return Reply(200, kVersionText);
+            return Reply(200, ReplaceAll(kWorkedExample, "Bologna", "Bologna <a href=\"x\">B&amp;B</a>"));
+        });
+        const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"});
+        PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
+                              {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                              {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                               "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + *address},
+                              temp.Path());
+        ASSERT_TRUE(listener.ReadLine()) << listener.Errors();
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < until && notifications.Calls().empty())
+            std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(notifications.Calls(), std::vector<std::string> {"rubricon-lookup|Pasticceria Aurora|" + entry.body});
+        listener.Kill();
+    }
 }
 
 } // namespace
