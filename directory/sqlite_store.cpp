@@ -203,6 +203,11 @@ public:
             m_store.Renumber();
         }
         m_transaction.Commit();
+        if (m_unordered) {
+            // The renumbering copied both tables: without this, the old copies'
+            // pages would stay in the file as free space, nearly doubling it.
+            m_store.m_db.Execute("VACUUM");
+        }
     }
 
     // Set once an entry went in out of order: the rest of the batch appends, and Commit renumbers.

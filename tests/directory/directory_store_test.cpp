@@ -364,6 +364,37 @@ TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
     }
 }
 
+// A batch that arrives out of order is renumbered as a whole when it is
+// committed; the file keeps no free pages of the copy that was replaced.
+TEST(DirectoryStoreBatchTest, AnUnorderedBatchLeavesNoFreeSpaceInTheFile)
+{
+    rubricon::test::ScopedTempFolder folder(false);
+    const std::string path = folder.Path() + "/directory.sqlite";
+    {
+        SqliteStore store(path, SqliteDb::Mode::create);
+        const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
+        // The first entry sorts last, so the others squeeze in before it until no id is left between.
+        const auto roman = [](const std::string& surname, int number) {
+            return Entry {surname, "Nome", "Via Appia", "1", "00184", "Roma", "RM", "Lazio", "06",
+                          std::to_string(5000000 + number), true};
+        };
+        store.Put(roman("Zeno", 0));
+        for (int i = 1; i < 3000; ++i) {
+            store.Put(roman("Cognome" + std::to_string(100000 + i), i));
+        }
+        batch->Commit();
+    }
+    SqliteDb db(path, SqliteDb::Mode::existing);
+    Statement freePages(db, "PRAGMA freelist_count");
+    ASSERT_TRUE(freePages.Step());
+    EXPECT_EQ(freePages.Integer(0), 0);
+    SqliteStore store(path, SqliteDb::Mode::existing);
+    EXPECT_EQ(store.Count(), 3000);
+    const SearchResult first = store.FindByName({"Cognome", "", "Roma"}, 2);
+    ASSERT_EQ(first.entries.size(), 2u);
+    EXPECT_EQ(first.entries[0].surname, "Cognome100001");
+}
+
 TEST(DirectoryStoreOpenTest, RefusesFilesThatHoldNoDirectory)
 {
     rubricon::test::ScopedTempFolder folder(false);
