@@ -58,22 +58,16 @@ void RemoveFileAndJournal(const std::string& path)
     fs::remove(path + "-journal", ignored);
 }
 
-std::int64_t CopyEntries(SqliteDb& old, const std::string& path, const std::string& into)
+std::int64_t CopyEntries(Statement& entries, const std::string& path, const std::string& into)
 {
     std::int64_t moved = 0;
     SqliteStore store(into, SqliteDb::Mode::create);
     const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
-    std::optional<Statement> entries;
-    try {
-        entries.emplace(old, kEarlierEntries);
-    } catch (const StoreError&) {
-        throw NotADirectory(path);
-    }
     // One statement reads the whole old file under one read lock, so no write slips in between.
-    while (entries->Step()) {
-        store.Put(Entry {entries->Text(0), entries->Text(1), entries->Text(2), entries->Text(3),
-                         entries->Text(4), entries->Text(5), entries->Text(6), entries->Text(7),
-                         entries->Text(8), entries->Text(9), entries->Integer(10) != 0});
+    while (entries.Step()) {
+        store.Put(Entry {entries.Text(0), entries.Text(1), entries.Text(2), entries.Text(3), entries.Text(4),
+                         entries.Text(5), entries.Text(6), entries.Text(7), entries.Text(8), entries.Text(9),
+                         entries.Integer(10) != 0});
         ++moved;
     }
     batch->Commit();
@@ -95,11 +89,17 @@ std::optional<std::int64_t> UpgradeSqliteDirectory(const std::string& path)
     if (version != kEarlierVersion) {
         throw NotADirectory(path);
     }
+    std::optional<Statement> entries;
+    try {
+        entries.emplace(old, kEarlierEntries);
+    } catch (const StoreError&) {
+        throw NotADirectory(path);
+    }
     // Beside the old file, so that the rename that replaces it is atomic.
     const std::string upgraded = path + ".upgrade";
     RemoveFileAndJournal(upgraded);
     try {
-        const std::int64_t moved = CopyEntries(old, path, upgraded);
+        const std::int64_t moved = CopyEntries(*entries, path, upgraded);
         TakeModeAndOwner(path, upgraded);
         fs::rename(upgraded, path);
         return moved;
