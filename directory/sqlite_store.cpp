@@ -12,9 +12,6 @@ namespace rubricon::directory {
 
 namespace {
 
-// 2: entry ids follow the order replies list entries in.
-constexpr int kSchemaVersion = 2;
-
 // Ids are this far apart after a renumbering, so later entries fit between two neighbours;
 // small, because the index stores the differences between ids and small ones take fewer bytes.
 constexpr std::int64_t kOrderGap = 16;
@@ -163,12 +160,12 @@ SqliteStore::SqliteStore(const std::string& path, SqliteDb::Mode mode) : m_db(pa
     Statement version(m_db, "PRAGMA user_version");
     version.Step();
     const std::int64_t found = version.Integer(0);
-    if (found == kSchemaVersion) {
+    if (found == kSqliteSchemaVersion) {
         return;
     }
     if (found == 1) {
         throw StoreError(path + " \xC3\xA8 un database di una versione precedente di rubricon-directory: "
-                                "ricrearlo con 'rubricon-directory demo' o 'rubricon-directory import'");
+                                "aggiornarlo con 'rubricon-directory upgrade --db " + path + "'");
     }
     Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
     tables.Step();
@@ -176,7 +173,7 @@ SqliteStore::SqliteStore(const std::string& path, SqliteDb::Mode mode) : m_db(pa
         throw StoreError(path + " non \xC3\xA8 un database di rubricon-directory");
     }
     const std::string schema = EntriesTable("entries") + WordsTable("entry_words") + kOrderIndex +
-                               "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";\n";
+                               "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) + ";\n";
     m_db.Execute(schema.c_str());
 }
 

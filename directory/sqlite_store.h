@@ -10,6 +10,9 @@ namespace rubricon::directory {
 
 struct SearchTerms;
 
+// user_version of a directory file; 2: entry ids follow the order replies list entries in.
+inline constexpr std::int64_t kSqliteSchemaVersion = 2;
+
 // The directory in a SQLite file: entries plus an FTS5 index of their words.
 class SqliteStore : public DirectoryStore {
 public:

@@ -36,6 +36,7 @@ fuzz=(
 package=(
   dpkg-dev                      # dpkg-shlibdeps, which CPack asks for the packages' dependencies
   lintian desktop-file-utils appstream systemd adduser file iproute2   # checks of the packages and their installation
+  sqlite3                       # a database of the earlier layout for the upgrade on configuring
 )
 
 packages=("${run[@]}")

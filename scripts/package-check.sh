@@ -69,6 +69,35 @@ echo "== the service's user and data"
 getent passwd "$service_user" >/dev/null || fail "no user $service_user"
 [ "$(stat -c %U "$state")" = "$service_user" ] || fail "$state does not belong to $service_user"
 
+echo "== configuring again brings a database of the earlier layout up to date"
+database=$(. /etc/default/rubricon-directory && printf '%s' "$DATABASE")
+[ -f "$database" ] || fail "postinst made no database at $database"
+mv "$database" "$database.demo"
+# Two entries as the earlier layout stored them: ids in arrival order, the second refusing reverse lookup.
+sqlite3 "$database" <<'SQL'
+CREATE TABLE entries(id INTEGER PRIMARY KEY, surname TEXT NOT NULL, given_name TEXT NOT NULL, street TEXT NOT NULL,
+  house_number TEXT NOT NULL, house_value INTEGER NOT NULL, cap TEXT NOT NULL, town TEXT NOT NULL,
+  province TEXT NOT NULL, region TEXT NOT NULL, prefix TEXT NOT NULL, number TEXT NOT NULL,
+  phone TEXT NOT NULL UNIQUE, reverse_consent INTEGER NOT NULL, sort_key TEXT NOT NULL);
+CREATE VIRTUAL TABLE entry_words USING fts5(
+  surname, given_name, street, place, tokenize = 'ascii', detail = column, prefix = '1 2 3');
+INSERT INTO entries VALUES(1, 'Verdi', 'Giuseppe', 'Via Roma', '5', 5, '00184', 'Roma', 'RM', 'Lazio', '06',
+  '1111111', '061111111', 1, 'verdi giuseppe');
+INSERT INTO entries VALUES(2, 'Rossi', 'Mario', 'Via Roma', '12', 12, '00184', 'Roma', 'RM', 'Lazio', '06',
+  '2222222', '062222222', 0, 'rossi mario');
+INSERT INTO entry_words(rowid, surname, given_name, street, place) VALUES
+  (1, 'verdi', 'giuseppe', 'via roma', 'prm troma rlazio'), (2, 'rossi', 'mario', 'via roma', 'prm troma rlazio');
+PRAGMA user_version = 1;
+SQL
+chown "$service_user:$service_user" "$database"
+chmod 0640 "$database"
+/var/lib/dpkg/info/rubricon-directory.postinst configure "$(dpkg-query -W -f='${Version}' rubricon-directory)"
+[ "$(sqlite3 "$database" 'PRAGMA user_version')" = 2 ] || fail "postinst left $database in the earlier layout"
+kept=$(sqlite3 "$database" "SELECT group_concat(surname || ' ' || given_name || ' ' || reverse_consent, ', ') FROM entries")
+[ "$kept" = "Rossi Mario 0, Verdi Giuseppe 1" ] || fail "the upgrade kept other entries: $kept"
+[ "$(stat -c '%U %a' "$database")" = "$service_user 640" ] || fail "the upgrade changed $database's owner or mode"
+mv "$database.demo" "$database"
+
 echo "== systemd-analyze verify"
 unit=$(grep '/systemd/system/rubricon-directory\.service$' "$work/rubricon-directory.list") || fail "no unit installed"
 systemd-analyze verify "$unit"

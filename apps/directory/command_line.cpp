@@ -3,6 +3,7 @@
 #include "directory/csv_import.h"
 #include "directory/demo_directory.h"
 #include "directory/directory_store.h"
+#include "directory/sqlite_upgrade.h"
 #include "directory/threaded_service.h"
 #include "engine/build_config.h"
 
@@ -37,6 +38,7 @@ const char* const kGeneralHelp =
     "  import FILE.csv [--db DATABASE]   importa le voci di un file CSV\n"
     "  remove NUMERO [--db DATABASE]     cancella la voce con quel numero\n"
     "  demo [--db DATABASE] [--entries N]  crea il database dimostrativo\n"
+    "  upgrade [--db FILE]               aggiorna un file di una versione precedente\n"
     "\n"
     "DATABASE \xC3\xA8 il percorso di un file SQLite oppure l'URI di un database PostgreSQL\n"
     "(postgresql://utente@host:porta/nome).\n"
@@ -83,6 +85,16 @@ const char* const kDemoHelp =
     "sempre le stesse, dai comuni italiani e da nomi e cognomi italiani.\n"
     "Il file non deve esistere; un database PostgreSQL non deve contenere voci.\n"
     "  --entries  quante voci creare (predefinito 250000)\n";
+
+const char* const kUpgradeHelp =
+    "Uso: rubricon-directory upgrade [--db FILE]\n"
+    "\n"
+    "Porta un file SQLite fatto da una versione precedente di rubricon-directory\n"
+    "alla versione attuale, senza perdere nessuna voce. Il nuovo file si scrive accanto\n"
+    "al vecchio e lo sostituisce solo alla fine, con gli stessi permessi e proprietario;\n"
+    "se qualcosa non riesce il vecchio file resta com'era. Un file gi\xC3\xA0 aggiornato\n"
+    "non viene toccato.\n"
+    "  --db  il file SQLite (predefinito $XDG_DATA_HOME/rubricon/directory.sqlite)\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -250,6 +262,26 @@ int Demo(const Arguments& arguments, std::ostream& out)
     return kDone;
 }
 
+int Upgrade(const Arguments& arguments, std::ostream& out)
+{
+    const std::string& path = arguments.db;
+    if (IsPostgresLocation(path)) {
+        out << "Il database " << LocationForMessages(path)
+            << " \xC3\xA8 PostgreSQL: solo i file SQLite hanno bisogno di aggiornamenti.\n";
+        return kDone;
+    }
+    if (!fs::exists(path)) {
+        throw Error("il database " + path + " non esiste");
+    }
+    const std::optional<std::int64_t> moved = UpgradeSqliteDirectory(path);
+    if (moved) {
+        out << "Aggiornato " << path << " alla versione attuale: " << *moved << " voci.\n";
+    } else {
+        out << path << " \xC3\xA8 gi\xC3\xA0 alla versione attuale: nulla da aggiornare.\n";
+    }
+    return kDone;
+}
+
 // What the parser left over; after "--" even "-x" is an argument, not an option.
 void RefuseExtras(const std::vector<std::string>& args, const std::vector<std::string>& extras)
 {
@@ -321,6 +353,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         addCommand("import", kImportHelp, "il file CSV da importare", Import),
         addCommand("remove", kRemoveHelp, "il numero da cancellare", Remove),
         addCommand("demo", kDemoHelp, nullptr, Demo),
+        addCommand("upgrade", kUpgradeHelp, nullptr, Upgrade),
     };
     commands[0].app->add_option("--listen", arguments.listen);
     commands[0].app->add_option("--latest-version", arguments.latestVersion);

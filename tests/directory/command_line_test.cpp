@@ -3,6 +3,7 @@
 #include "directory/csv_import.h"
 #include "directory/demo_directory.h"
 #include "directory_fixture.h"
+#include "earlier_layout.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -53,6 +54,7 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
         {"remove without number", {"remove"}, "manca il numero da cancellare"},
         {"remove a number without digits", {"remove", "abc"}, "il numero non contiene cifre: abc"},
         {"demo with an argument", {"demo", "now"}, "argomento in pi\xC3\xB9: now"},
+        {"upgrade with an argument", {"upgrade", "now"}, "argomento in pi\xC3\xB9: now"},
         {"demo entries not a number", {"demo", "--entries", "many"}, "--entries vuole un numero intero"},
         {"demo with no entries", {"demo", "--entries", "0"}, "--entries vuole un numero intero"},
         {"demo entries negative", {"demo", "--entries", "-5"}, "--entries vuole un numero intero"},
@@ -74,7 +76,7 @@ TEST(CommandLineTest, BadArgumentsAreRefusedWithAMessage)
 TEST(CommandLineTest, HelpForEachCommand)
 {
     for (const char* flag : {"--help", "-h"}) {
-        for (const char* command : {"serve", "import", "remove", "demo"}) {
+        for (const char* command : {"serve", "import", "remove", "demo", "upgrade"}) {
             SCOPED_TRACE(std::string(command) + " " + flag);
             const Outcome outcome = RunDirectory({command, flag});
             EXPECT_EQ(outcome.status, 0);
@@ -110,6 +112,9 @@ TEST(CommandLineTest, UnusableFilesAndPortsFail)
         {"remove from no database", {"remove", "06 1234567", "--db", folder.File("none.sqlite")}, "non esiste"},
         {"remove an unknown number", {"remove", "06 0000000", "--db", database.Path()}, "nessuna voce con il numero"},
         {"demo over an existing file", {"demo", "--db", database.Path()}, "esiste gi\xC3\xA0"},
+        {"upgrade no database", {"upgrade", "--db", folder.File("none.sqlite")}, "non esiste"},
+        {"upgrade a file that is no database", {"upgrade", "--db", folder.File("not-a-database.sqlite")},
+         "not-a-database.sqlite non \xC3\xA8 un database di rubricon-directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +148,34 @@ TEST(CommandLineTest, ImportIsAllOrNothing)
     SqliteStore store(db, SqliteDb::Mode::existing);
     EXPECT_EQ(store.Count(), 1);
     EXPECT_FALSE(store.FindConsentingByPhone("06 5550002"));
+}
+
+TEST(CommandLineTest, AnEarlierFileIsRefusedUntilUpgradedThenServed)
+{
+    ScopedTempFolder folder(false);
+    const std::string db = folder.File("directory.sqlite");
+    WriteEarlierLayoutFile(db, EarlierRows());
+    const std::string refusal =
+        db + " \xC3\xA8 un database di una versione precedente di rubricon-directory: aggiornarlo con "
+             "'rubricon-directory upgrade --db " + db + "'";
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
+             {"serve", "--listen", "127.0.0.1:0", "--db", db}, {"remove", "06 1111111", "--db", db}}) {
+        SCOPED_TRACE(args.front());
+        const Outcome outcome = RunDirectory(args);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Holds(outcome.err, refusal)) << outcome.err;
+    }
+
+    Outcome outcome = RunDirectory({"upgrade", "--db", db});
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Aggiornato " + db + " alla versione attuale: 5 voci.\n");
+    outcome = RunDirectory({"upgrade", "--db", db});
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, db + " \xC3\xA8 gi\xC3\xA0 alla versione attuale: nulla da aggiornare.\n");
+
+    const RunningService service(db);
+    EXPECT_EQ(Get(service.Port(), "/api/api.php?s=1&cognome=Verdi&nome=&dove=Roma").body,
+              "Verdi Giuseppe - Via Roma 5 - 00184 Roma (RM) - 06 1111111");
 }
 
 TEST(CommandLineTest, RemoveDeletesTheEntry)

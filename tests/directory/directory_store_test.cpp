@@ -413,7 +413,7 @@ TEST(DirectoryStoreOpenTest, RefusesFilesThatHoldNoDirectory)
 
 // A directory written before entries were kept in reply order would list
 // them wrongly: it is refused with a message that says how to make it again.
-TEST(DirectoryStoreOpenTest, RefusesADirectoryOfTheEarlierLayoutSayingHowToRebuildIt)
+TEST(DirectoryStoreOpenTest, RefusesADirectoryOfTheEarlierLayoutSayingHowToUpgradeIt)
 {
     rubricon::test::ScopedTempFolder folder(false);
     const std::string path = folder.File("earlier.sqlite");
@@ -430,7 +430,8 @@ TEST(DirectoryStoreOpenTest, RefusesADirectoryOfTheEarlierLayoutSayingHowToRebui
             EXPECT_NE(std::string(error.what()).find(path + " \xC3\xA8 un database di una versione precedente"),
                       std::string::npos)
                 << error.what();
-            EXPECT_NE(std::string(error.what()).find("ricrearlo con 'rubricon-directory demo'"), std::string::npos)
+            EXPECT_NE(std::string(error.what()).find("aggiornarlo con 'rubricon-directory upgrade --db " + path + "'"),
+                      std::string::npos)
                 << error.what();
         }
     }
