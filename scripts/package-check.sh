@@ -151,6 +151,9 @@ lookup indirizzo "Via Garibaldi" 0 Bologna >"$work/indirizzo.txt" || fail "rubri
 grep -q " - Via Garibaldi .* Bologna (BO) - " "$work/indirizzo.txt" || { cat "$work/indirizzo.txt"; fail "no Via Garibaldi in Bologna"; }
 lookup numero 06 57596483 >"$work/numero.txt" || fail "rubricon-lookup numero failed"
 grep -q "^Numero di telefono: 0657596483$" "$work/numero.txt" || { cat "$work/numero.txt"; fail "no holder of 06 57596483"; }
+# A whole number goes through the phone-number library in the package's private folder.
+lookup --json numero "+39 06 5759 6483" >"$work/intero.json" || { cat "$work/intero.json"; fail "rubricon-lookup numero with a whole number failed"; }
+grep -q '"distretto": "Roma"' "$work/intero.json" || { cat "$work/intero.json"; fail "no district for +39 06 5759 6483"; }
 head -n 2 "$work/nome.txt"
 
 kill "$service"
