@@ -1,5 +1,6 @@
 #include "piped_program.h"
 
+#include "run_program.h"
 #include "scoped_temp_folder.h"
 
 #include <cerrno>
@@ -26,14 +27,7 @@ PipedProgram::PipedProgram(const std::string& executable, const std::vector<std:
     posix_spawn_file_actions_adddup2(&actions, output[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, m_errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    std::vector<char*> argv {const_cast<char*>(executable.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    auto [argv, envp] = ToSpawnArrays(executable, arguments, environment);
     const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(input[0]);

@@ -9,6 +9,20 @@
 
 namespace rubricon::test {
 
+SpawnArrays ToSpawnArrays(const std::string& executable, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment)
+{
+    SpawnArrays arrays;
+    arrays.argv.push_back(const_cast<char*>(executable.c_str()));
+    for (const auto& argument : arguments)
+        arrays.argv.push_back(const_cast<char*>(argument.c_str()));
+    arrays.argv.push_back(nullptr);
+    for (const auto& variable : environment)
+        arrays.envp.push_back(const_cast<char*>(variable.c_str()));
+    arrays.envp.push_back(nullptr);
+    return arrays;
+}
+
 ProgramOutcome RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
                           const std::vector<std::string>& environment, const std::string& folder)
 {
@@ -18,14 +32,7 @@ ProgramOutcome RunProgram(const std::string& executable, const std::vector<std::
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    std::vector<char*> argv {const_cast<char*>(executable.c_str())};
-    for (const auto& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const auto& variable : environment)
-        envp.push_back(const_cast<char*>(variable.c_str()));
-    envp.push_back(nullptr);
+    auto [argv, envp] = ToSpawnArrays(executable, arguments, environment);
 
     ProgramOutcome outcome;
     pid_t pid = 0;

@@ -10,6 +10,14 @@ struct ProgramOutcome {
     std::string out, err;
 };
 
+// The argument and environment arrays that posix_spawn takes; they point
+// into the given strings, which must outlive them.
+struct SpawnArrays {
+    std::vector<char*> argv, envp;
+};
+SpawnArrays ToSpawnArrays(const std::string& executable, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& environment);
+
 // Runs executable with only the given environment and waits for it; its
 // output goes through files in folder.
 ProgramOutcome RunProgram(const std::string& executable, const std::vector<std::string>& arguments,
