@@ -11,7 +11,7 @@ namespace rubricon::lookup {
 
 namespace {
 
-struct CommandSpec {
+struct CommandShape {
     const char* name;
     Command command;
     std::vector<const char*> valueNames;
@@ -19,7 +19,7 @@ struct CommandSpec {
     std::size_t fewest;
 };
 
-const std::array<CommandSpec, 7> kCommands = {{
+const std::array<CommandShape, 7> kCommands = {{
     {"numero", Command::numero, {"PREFISSO", "NUMERO"}, 1},
     {"numeri", Command::numeri, {}, 0},
     {"nome", Command::nome, {"COGNOME", "NOME", "DOVE"}, 3},
@@ -40,33 +40,33 @@ std::string ToWindows1252(const std::string& argument, const std::string& what)
     return *converted;
 }
 
-const CommandSpec& FindCommand(const std::string& name)
+const CommandShape& FindCommand(const std::string& name)
 {
-    for (const auto& spec : kCommands) {
-        if (name == spec.name)
-            return spec;
+    for (const auto& shape : kCommands) {
+        if (name == shape.name)
+            return shape;
     }
     throw UsageError("Comando sconosciuto: " + ToWindows1252(name, "Il comando") + " (vedere --help)");
 }
 
-std::string CountMessage(const CommandSpec& spec)
+std::string CountMessage(const CommandShape& shape)
 {
-    const std::string command = std::string("Il comando ") + spec.name;
-    if (spec.valueNames.empty())
+    const std::string command = std::string("Il comando ") + shape.name;
+    if (shape.valueNames.empty())
         return command + " non vuole argomenti";
-    const std::size_t most = spec.valueNames.size();
-    if (spec.fewest < most) {
-        std::string message = command + " vuole " + std::to_string(spec.fewest) + " o " + std::to_string(most) +
+    const std::size_t most = shape.valueNames.size();
+    if (shape.fewest < most) {
+        std::string message = command + " vuole " + std::to_string(shape.fewest) + " o " + std::to_string(most) +
                               " argomenti:";
-        for (std::size_t i = most - spec.fewest; i < most; ++i)
-            message += std::string(" ") + spec.valueNames[i];
+        for (std::size_t i = most - shape.fewest; i < most; ++i)
+            message += std::string(" ") + shape.valueNames[i];
         message += " oppure";
-        for (const char* name : spec.valueNames)
+        for (const char* name : shape.valueNames)
             message += std::string(" ") + name;
         return message;
     }
     std::string message = command + " vuole " + std::to_string(most) + (most == 1 ? " argomento:" : " argomenti:");
-    for (const char* name : spec.valueNames)
+    for (const char* name : shape.valueNames)
         message += std::string(" ") + name;
     return message;
 }
@@ -140,16 +140,16 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
     if (positional.empty())
         throw UsageError("Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
 
-    const CommandSpec& spec = FindCommand(positional.front());
+    const CommandShape& shape = FindCommand(positional.front());
     const std::size_t count = positional.size() - 1;
-    if (count < spec.fewest || count > spec.valueNames.size())
-        throw UsageError(CountMessage(spec));
-    if (request.notify && spec.command != Command::ascolta)
+    if (count < shape.fewest || count > shape.valueNames.size())
+        throw UsageError(CountMessage(shape));
+    if (request.notify && shape.command != Command::ascolta)
         throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
-    request.command = spec.command;
-    const std::size_t firstName = spec.valueNames.size() - count;
+    request.command = shape.command;
+    const std::size_t firstName = shape.valueNames.size() - count;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string what = std::string("Il valore di ") + spec.valueNames[firstName + i];
+        const std::string what = std::string("Il valore di ") + shape.valueNames[firstName + i];
         request.values.push_back(ToWindows1252(positional[i + 1], what));
     }
     return request;
