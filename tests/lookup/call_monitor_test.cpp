@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace rubricon::lookup {
@@ -320,6 +322,15 @@ public:
         return m_calls;
     }
 
+    // The calls once there are count of them, or what came within a minute.
+    std::vector<std::string> CallsOnceThereAre(std::size_t count) const
+    {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < until && Calls().size() < count)
+            std::this_thread::sleep_for(20ms);
+        return Calls();
+    }
+
 private:
     static int Notify(sd_bus_message* message, void* self, sd_bus_error*)
     {
@@ -366,36 +377,64 @@ private:
     std::thread m_thread;
 };
 
+// A session bus of the test's own, on a socket in a temporary folder, where
+// the test plays the desktop's notification service.
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(std::vector<std::string> capabilities)
+        : m_daemon("/usr/bin/dbus-daemon",
+                   {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + m_folder.Path(), "--print-address=1"},
+                   {"PATH=/usr/bin:/bin"}, m_folder.Path()),
+          m_address(ReadAddress(m_daemon)), m_notifications(m_address, std::move(capabilities))
+    {
+    }
+
+    const std::string& Folder() const { return m_folder.Path(); }
+    const std::string& Address() const { return m_address; }
+    const RecordingNotifications& Notifications() const { return m_notifications; }
+
+private:
+    static std::string ReadAddress(PipedProgram& daemon)
+    {
+        const auto address = daemon.ReadLine();
+        if (!address)
+            throw std::runtime_error("dbus-daemon gave no address: " + daemon.Errors());
+        return *address;
+    }
+
+    const ScopedTempFolder m_folder;
+    PipedProgram m_daemon;
+    const std::string m_address;
+    const RecordingNotifications m_notifications;
+};
+
+// rubricon-lookup --notifica ascolta, following monitor and looking callers up on services.
+std::unique_ptr<PipedProgram> NotifyingListener(const ScriptedCallMonitor& monitor, const ScriptedHttpServer& services,
+                                                const PrivateSessionBus& bus)
+{
+    return std::make_unique<PipedProgram>(
+        RUBRICON_LOOKUP_EXECUTABLE, std::vector<std::string> {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+        std::vector<std::string> {"TEMP=" + bus.Folder(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                                  "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()},
+        bus.Folder());
+}
+
 TEST(Ascolta, NotifiesOnTheSessionBus)
 {
-    const ScopedTempFolder temp;
-    // A session bus of the test's own, on a socket in its temporary folder.
-    PipedProgram bus("/usr/bin/dbus-daemon",
-                     {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + temp.Path(), "--print-address=1"},
-                     {"PATH=/usr/bin:/bin"}, temp.Path());
-    const auto address = bus.ReadLine();
-    ASSERT_TRUE(address) << bus.Errors();
-    const RecordingNotifications notifications(*address, {"body"});
-
+    const PrivateSessionBus bus({"body"});
     ScriptedHttpServer services;
     services.AnswerWith(Directory);
     const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
                                        "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
-    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
-                          {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
-                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
-                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + *address},
-                          temp.Path());
-    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
-    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
+    const auto listener = NotifyingListener(monitor, services, bus);
+    EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
+    EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
     // Each line is printed before its notification is sent.
-    const auto until = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < until && notifications.Calls().size() < 2)
-        std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(notifications.Calls(), (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
-                                                                "rubricon-lookup|sconosciuto|0519999999"}));
-    listener.Kill();
-    EXPECT_EQ(Occurrences(listener.Errors(), "notifica"), 0u) << listener.Errors();
+    EXPECT_EQ(bus.Notifications().CallsOnceThereAre(2),
+              (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
+                                         "rubricon-lookup|sconosciuto|0519999999"}));
+    listener->Kill();
+    EXPECT_EQ(Occurrences(listener->Errors(), "notifica"), 0u) << listener->Errors();
 }
 
 // A town is the directory's text, so a service that reads the body as markup
@@ -410,14 +449,7 @@ TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
         {{"body", "body-markup"}, "0511234567\nBologna &lt;a href=\"x\"&gt;B&amp;B&lt;/a&gt; (BO)"},
     };
     for (const auto& entry : cases) {
-        const ScopedTempFolder temp;
-        PipedProgram bus("/usr/bin/dbus-daemon",
-                         {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + temp.Path(), "--print-address=1"},
-                         {"PATH=/usr/bin:/bin"}, temp.Path());
-        const auto address = bus.ReadLine();
-        ASSERT_TRUE(address) << bus.Errors();
-        const RecordingNotifications notifications(*address, entry.capabilities);
-
+        const PrivateSessionBus bus(entry.capabilities);
         ScriptedHttpServer services;
         services.AnswerWith([](const std::string& request) {
             if (request.starts_with("GET /lastver.txt "))
@@ -425,17 +457,11 @@ TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
             return Reply(200, ReplaceAll(kWorkedExample, "Bologna", "Bologna <a href=\"x\">B&amp;B</a>"));
         });
         const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"});
-        PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
-                              {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
-                              {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
-                               "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + *address},
-                              temp.Path());
-        ASSERT_TRUE(listener.ReadLine()) << listener.Errors();
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until && notifications.Calls().empty())
-            std::this_thread::sleep_for(20ms);
-        EXPECT_EQ(notifications.Calls(), std::vector<std::string> {"rubricon-lookup|Pasticceria Aurora|" + entry.body});
-        listener.Kill();
+        const auto listener = NotifyingListener(monitor, services, bus);
+        ASSERT_TRUE(listener->ReadLine()) << listener->Errors();
+        EXPECT_EQ(bus.Notifications().CallsOnceThereAre(1),
+                  std::vector<std::string> {"rubricon-lookup|Pasticceria Aurora|" + entry.body});
+        listener->Kill();
     }
 }
 
