@@ -48,7 +48,7 @@ CallerLookup::CallerLookup(const Hosts& hosts, const std::optional<std::string>&
 
 CallerLookup::~CallerLookup() = default;
 
-CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number)
+std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEngine&)>& operation)
 {
     Parts& parts = *m_parts;
     std::optional<Clock::time_point> until;
@@ -57,12 +57,11 @@ CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& nu
         until = Clock::now() + *parts.limit;
         deadline.emplace(*until);
     }
-
-    CallerAnswer answer;
-    ReversePage read;
     try {
-        read = parts.engine.ReverseLookup(prefix, number);
+        operation(parts.engine);
+        return std::nullopt;
     } catch (const std::exception& error) {
+        CallerAnswer answer;
         // Engine errors and the platform's own carry Windows-1252 text alike.
         answer.message = ErrorBoxText(error.what());
         if (const auto& failure = parts.engine.LastFetchFailure()) {
@@ -76,6 +75,14 @@ CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& nu
         }
         return answer;
     }
+}
+
+CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number)
+{
+    ReversePage read;
+    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }))
+        return std::move(*failed);
+    CallerAnswer answer;
     // The card would show empty fields: a script must not take that for a caller.
     if (!read.hadResult) {
         answer.outcome = LookupOutcome::noHolder;

@@ -10,6 +10,10 @@
 #include <ostream>
 #include <string>
 
+namespace rubricon {
+class LookupEngine;
+}
+
 namespace rubricon::lookup {
 
 enum class LookupOutcome { found, noHolder, failed, timedOut };
@@ -28,9 +32,9 @@ struct CallerAnswer {
 // A reverse lookup of a prefix and a number (Windows-1252).
 using LookFunction = std::function<CallerAnswer(const std::string& prefix, const std::string& number)>;
 
-// Reverse lookups one after another through one engine, in a temporary
-// folder of the process's own: the update check runs before the first only.
-// Messages of the engine (a new version, an address to open) go to messages.
+// Lookups one after another through one engine, in a temporary folder of
+// the process's own: the update check runs before the first only. Messages
+// of the engine (a new version, an address to open) go to messages.
 class CallerLookup {
 public:
     // Throws Error when the proxy's port is refused, as the proxy editor does.
@@ -43,6 +47,10 @@ public:
     // Never throws for what the lookup meets; a lookup that has not ended
     // within the limit (the update check included) is timedOut.
     CallerAnswer Look(const std::string& prefix, const std::string& number);
+
+    // Runs operation on the engine within the limit: nothing when it ends
+    // well, else the failed or timedOut answer with its message and detail.
+    std::optional<CallerAnswer> Run(const std::function<void(LookupEngine&)>& operation);
 
 private:
     struct Parts;

@@ -2,21 +2,16 @@
 
 #include "engine/cp1252.h"
 #include "engine/errors.h"
-#include "engine/http/exchange_deadline.h"
 #include "engine/lookup_engine.h"
-#include "engine/platform.h"
-#include "engine/temp_files.h"
 #include "lookup/agi_session.h"
 #include "lookup/call_listener.h"
 #include "lookup/call_monitor.h"
 #include "lookup/caller_lookup.h"
 #include "lookup/command_line.h"
 #include "lookup/desktop_notifier.h"
-#include "lookup/local_service_hint.h"
 #include "lookup/monitor_connection.h"
 #include "lookup/number_list.h"
 #include "lookup/output_format.h"
-#include "lookup/terminal_window.h"
 #include "lookup/whole_number.h"
 
 #include <optional>
@@ -26,8 +21,6 @@
 namespace rubricon::lookup {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Caller ID must never hold a ringing call.
 constexpr std::chrono::milliseconds kAgiLimit {3000};
@@ -65,18 +58,6 @@ void Report(bool json, const std::string& message, const std::optional<std::stri
         err << MessageLine(*detail);
     err << std::flush;
 }
-
-// Deletes a leftover reply file on the way in and out, as the main window does.
-class EngineSession {
-public:
-    explicit EngineSession(LookupEngine& engine) : m_engine(engine) { m_engine.StartUp(); }
-    EngineSession(const EngineSession&) = delete;
-    EngineSession& operator=(const EngineSession&) = delete;
-    ~EngineSession() { m_engine.ShutDown(); }
-
-private:
-    LookupEngine& m_engine;
-};
 
 int StatusOf(LookupOutcome outcome)
 {
@@ -121,41 +102,11 @@ int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream
 // The name and address searches and the update check, as the main window runs them.
 int Search(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
 {
-    const bool json = request.json;
-    // Known once the engine has tried a fetch.
-    std::optional<std::string> detail;
-    std::optional<Clock::time_point> until;
-    std::optional<http::ExchangeDeadline> deadline;
-    if (request.limit) {
-        until = Clock::now() + *request.limit;
-        deadline.emplace(*until);
-    }
-    // Copies running at once, as a telephone exchange runs them for
-    // several calls, each keep to files of their own.
-    const ProcessTempFolder temp;
-    TerminalWindow window(err);
-    LookupEngine engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path());
-    const EngineSession session(engine);
+    CallerLookup lookups(hosts, request.proxy, request.limit, err);
     std::string output;
-    try {
-        if (request.proxy) {
-            const ProxyFields proxy = SplitProxy(*request.proxy);
-            engine.StoreProxy(proxy.host, proxy.port);
-        }
-        output = RunSearch(request, engine);
-    } catch (const std::exception& error) {
-        if (const auto& failure = engine.LastFetchFailure()) {
-            detail = FetchFailureText(*failure);
-            if (const auto hint = LocalServiceHint(*failure, hosts.directory, request.proxy.has_value()))
-                *detail += ": " + *hint;
-        }
-        if (until && Clock::now() >= *until) {
-            Report(json, ErrorBoxText(kTimedOutMessage), detail, out, err);
-            return kExitTimedOut;
-        }
-        // Engine errors and the platform's own carry Windows-1252 text alike.
-        Report(json, ErrorBoxText(error.what()), detail, out, err);
-        return kExitError;
+    if (const auto failed = lookups.Run([&](LookupEngine& engine) { output = RunSearch(request, engine); })) {
+        Report(request.json, failed->message, failed->detail, out, err);
+        return StatusOf(failed->outcome);
     }
     out << output << std::flush;
     return kExitSuccess;
