@@ -12,8 +12,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
-[ -x build/apps/rubricon-directory ] || scripts/build.sh >/dev/null
-service=build/apps/rubricon-directory
+[ -x build/apps/directory/rubricon-directory ] || scripts/build.sh >/dev/null
+service=build/apps/directory/rubricon-directory
 folder=${1:-$(mktemp -d)}
 mkdir -p "$folder"
 port=${RUBRICON_BENCH_PORT:-18633}

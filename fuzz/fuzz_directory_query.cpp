@@ -1,5 +1,5 @@
-#include "directory/request_router.h"
-#include "directory/sqlite_store.h"
+#include "directory/service/request_router.h"
+#include "directory/store/sqlite_store.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,10 +1,10 @@
 #include "directory/command_line.h"
 
-#include "directory/csv_import.h"
-#include "directory/demo_directory.h"
-#include "directory/directory_store.h"
-#include "directory/sqlite_upgrade.h"
-#include "directory/threaded_service.h"
+#include "directory/fill/csv_import.h"
+#include "directory/fill/demo_directory.h"
+#include "directory/fill/sqlite_upgrade.h"
+#include "directory/service/threaded_service.h"
+#include "directory/store/open_store.h"
 #include "engine/build_config.h"
 
 #include <CLI/CLI.hpp>

@@ -1,7 +1,7 @@
 #include "directory/command_line.h"
 
-#include "directory/csv_import.h"
-#include "directory/demo_directory.h"
+#include "directory/fill/csv_import.h"
+#include "directory/fill/demo_directory.h"
 #include "directory_fixture.h"
 #include "earlier_layout.h"
 

@@ -1,4 +1,4 @@
-#include "directory/csv_import.h"
+#include "directory/fill/csv_import.h"
 
 #include "directory_fixture.h"
 

@@ -1,6 +1,6 @@
-#include "directory/demo_directory.h"
+#include "directory/fill/demo_directory.h"
 
-#include "directory/csv_import.h"
+#include "directory/fill/csv_import.h"
 #include "directory_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "postgres_server.h"
 
 #include "directory/command_line.h"
+#include "directory/store/open_store.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "directory/directory_server.h"
-#include "directory/directory_store.h"
-#include "directory/sqlite_store.h"
-#include "directory/threaded_service.h"
+#include "directory/service/directory_server.h"
+#include "directory/service/threaded_service.h"
+#include "directory/store/directory_store.h"
+#include "directory/store/sqlite_store.h"
 #include "engine/build_config.h"
 #include "scoped_temp_folder.h"
 

@@ -1,10 +1,10 @@
-#include "directory/directory_server.h"
-#include "directory/query_string.h"
+#include "directory/service/directory_server.h"
+#include "directory/service/query_string.h"
 
 #include "directory_fixture.h"
 #include "engine/build_config.h"
-#include "loopback.h"
 #include "engine/text_rules.h"
+#include "loopback.h"
 
 #include <gtest/gtest.h>
 

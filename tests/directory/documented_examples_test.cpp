@@ -1,4 +1,4 @@
-#include "directory/demo_directory.h"
+#include "directory/fill/demo_directory.h"
 #include "directory_fixture.h"
 #include "piped_program.h"
 #include "run_program.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "directory/directory_store.h"
+#include "directory/store/directory_store.h"
 
 #include <cstdint>
 #include <string>

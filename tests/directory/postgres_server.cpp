@@ -1,6 +1,6 @@
 #include "postgres_server.h"
 
-#include "directory/pg_connection.h"
+#include "directory/store/pg_connection.h"
 #include "loopback.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "directory/command_line.h"
-#include "directory/csv_import.h"
+#include "directory/fill/csv_import.h"
+#include "directory/store/open_store.h"
 
 #include "directory_fixture.h"
 #include "postgres_server.h"

@@ -1,4 +1,4 @@
-#include "directory/query_string.h"
+#include "directory/service/query_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "directory/search_words.h"
+#include "directory/store/search_words.h"
 
 #include <gtest/gtest.h>
 

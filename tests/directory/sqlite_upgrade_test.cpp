@@ -1,6 +1,6 @@
-#include "directory/sqlite_upgrade.h"
+#include "directory/fill/sqlite_upgrade.h"
 
-#include "directory/request_router.h"
+#include "directory/service/request_router.h"
 #include "directory_fixture.h"
 #include "earlier_layout.h"
 

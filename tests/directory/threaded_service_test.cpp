@@ -1,6 +1,6 @@
-#include "directory/threaded_service.h"
+#include "directory/service/threaded_service.h"
 
-#include "directory/demo_directory.h"
+#include "directory/fill/demo_directory.h"
 #include "directory_fixture.h"
 
 #include <gtest/gtest.h>

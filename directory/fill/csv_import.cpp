@@ -1,0 +1,231 @@
+#include "directory/fill/csv_import.h"
+
+#include "directory/store/directory_store.h"
+#include "directory/store/sqlite_db.h"
+#include "engine/cp1252.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <optional>
+
+namespace rubricon::directory {
+
+namespace {
+
+constexpr std::size_t kColumns = 11;
+constexpr std::array<const char*, kColumns> kColumnNames {"cognome", "nome",      "indirizzo", "civico",
+                                                          "cap",     "comune",    "provincia", "regione",
+                                                          "prefisso", "numero",   "consenso_inversa"};
+constexpr std::size_t kMaxFieldChars = 100;
+constexpr std::size_t kMaxReportedErrors = 20;
+
+std::string Trim(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// Splits one line; nullopt when a quoted field is not closed on it.
+std::optional<std::vector<std::string>> SplitLine(std::string_view line)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    if (quoted) {
+        return std::nullopt;
+    }
+    for (std::string& field : fields) {
+        field = Trim(field);
+    }
+    return fields;
+}
+
+bool AllDigits(const std::string& text, std::size_t fewest, std::size_t most)
+{
+    return text.size() >= fewest && text.size() <= most &&
+           std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    return text;
+}
+
+std::optional<bool> Consent(const std::string& text)
+{
+    const std::string value = Lower(text);
+    if (value == "si" || value == "s\xC3\xAC" || value == "1") {
+        return true;
+    }
+    if (value == "no" || value == "0") {
+        return false;
+    }
+    return std::nullopt;
+}
+
+// The first problem of one data line, or empty when the line is good.
+std::string CheckFields(const std::vector<std::string>& fields)
+{
+    if (fields.size() != kColumns) {
+        return "attese " + std::to_string(kColumns) + " colonne, trovate " + std::to_string(fields.size());
+    }
+    for (std::size_t column = 0; column < kColumns; ++column) {
+        const std::string& field = fields[column];
+        const std::string name = kColumnNames[column];
+        const std::optional<std::string> cp1252 = Utf8ToCp1252(field);
+        if (!cp1252) {
+            return "il campo " + name + " non \xC3\xA8 UTF-8 valido o ha caratteri che Windows-1252 non ha";
+        }
+        if (cp1252->size() > kMaxFieldChars) {
+            return "il campo " + name + " supera " + std::to_string(kMaxFieldChars) + " caratteri";
+        }
+        // "~" would split a record of the reply; control characters would break its line.
+        if (std::any_of(cp1252->begin(), cp1252->end(),
+                        [](char c) { return c == '~' || static_cast<unsigned char>(c) < 32 || c == 127; })) {
+            return "il campo " + name + " contiene un carattere non ammesso (~ o di controllo)";
+        }
+    }
+    for (const std::size_t required : {0, 2, 5, 7}) {
+        if (fields[required].empty()) {
+            return std::string("il campo ") + kColumnNames[required] + " \xC3\xA8 vuoto";
+        }
+    }
+    if (!AllDigits(fields[4], 5, 5)) {
+        return "il CAP deve essere di 5 cifre";
+    }
+    if (fields[6].size() != 2 || !std::isalpha(static_cast<unsigned char>(fields[6][0])) ||
+        !std::isalpha(static_cast<unsigned char>(fields[6][1]))) {
+        return "la provincia deve essere una sigla di 2 lettere";
+    }
+    if (!AllDigits(fields[8], 2, 4)) {
+        return "il prefisso deve essere di 2-4 cifre";
+    }
+    if (!AllDigits(fields[9], 4, 8)) {
+        return "il numero deve essere di 4-8 cifre";
+    }
+    if (!Consent(fields[10])) {
+        return "consenso_inversa deve essere si o no";
+    }
+    return {};
+}
+
+Entry MakeEntry(const std::vector<std::string>& fields)
+{
+    std::string province = fields[6];
+    std::transform(province.begin(), province.end(), province.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return Entry {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], province,
+                  fields[7], fields[8], fields[9], *Consent(fields[10])};
+}
+
+} // namespace
+
+ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
+{
+    std::vector<std::string> problems;
+    std::size_t problemCount = 0;
+    auto report = [&](std::size_t line, const std::string& problem) {
+        if (++problemCount <= kMaxReportedErrors) {
+            problems.push_back("riga " + std::to_string(line) + ": " + problem);
+        }
+    };
+    ImportSummary summary;
+    const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
+    // The numbers seen so far, kept in a private temporary SQLite file so that a national file fits in memory.
+    SqliteDb seen("", SqliteDb::Mode::create);
+    seen.Execute("CREATE TABLE import_lines(phone TEXT PRIMARY KEY, line INTEGER NOT NULL)");
+    Statement earlierLine(seen, "SELECT line FROM import_lines WHERE phone = ?1");
+    Statement recordLine(seen, "INSERT INTO import_lines(phone, line) VALUES(?1, ?2)");
+    std::string line;
+    std::size_t lineNumber = 0;
+    bool headerSeen = false;
+    while (std::getline(input, line)) {
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (lineNumber == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) {
+            line.erase(0, 3);
+        }
+        if (!headerSeen) {
+            std::string header = Lower(line);
+            header.erase(std::remove(header.begin(), header.end(), ' '), header.end());
+            if (header != kCsvHeader) {
+                report(lineNumber, std::string("la prima riga deve essere l'intestazione ") + kCsvHeader);
+                break;
+            }
+            headerSeen = true;
+            continue;
+        }
+        if (Trim(line).empty()) {
+            continue;
+        }
+        const std::optional<std::vector<std::string>> fields = SplitLine(line);
+        if (!fields) {
+            report(lineNumber, "virgolette non chiuse");
+            continue;
+        }
+        if (const std::string problem = CheckFields(*fields); !problem.empty()) {
+            report(lineNumber, problem);
+            continue;
+        }
+        const std::string phone = (*fields)[8] + (*fields)[9];
+        earlierLine.Reset();
+        if (earlierLine.Bind(1, phone).Step()) {
+            report(lineNumber, "il numero " + (*fields)[8] + " " + (*fields)[9] + " compare gi\xC3\xA0 alla riga " +
+                                   std::to_string(earlierLine.Integer(0)));
+            continue;
+        }
+        recordLine.Reset();
+        recordLine.Bind(1, phone).Bind(2, static_cast<std::int64_t>(lineNumber)).Step();
+        // After the first problem nothing will be kept: only look for more problems.
+        if (problemCount == 0) {
+            (store.Put(MakeEntry(*fields)) ? summary.replaced : summary.added)++;
+        }
+    }
+    if (input.bad()) {
+        throw ImportError("errore di lettura alla riga " + std::to_string(lineNumber + 1));
+    }
+    if (!headerSeen && problemCount == 0) {
+        report(1, std::string("il file \xC3\xA8 vuoto: serve almeno l'intestazione ") + kCsvHeader);
+    }
+    if (problemCount > 0) {
+        std::string message;
+        for (const std::string& problem : problems) {
+            message += problem + "\n";
+        }
+        if (problemCount > problems.size()) {
+            message += "... e altri " + std::to_string(problemCount - problems.size()) + " errori\n";
+        }
+        message += "Nessuna voce importata.";
+        throw ImportError(message);
+    }
+    batch->Commit();
+    return summary;
+}
+
+} // namespace rubricon::directory

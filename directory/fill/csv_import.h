@@ -1,0 +1,31 @@
+#pragma once
+
+#include "directory/store/directory_store.h"
+#include "engine/errors.h"
+
+#include <cstddef>
+#include <istream>
+#include <string>
+
+namespace rubricon::directory {
+
+// The header line an import file must start with, in this column order.
+inline constexpr const char* kCsvHeader =
+    "cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa";
+
+// Every problem of an import file, one "riga N: ..." line each.
+class ImportError : public Error {
+public:
+    using Error::Error;
+};
+
+struct ImportSummary {
+    std::size_t added = 0;
+    std::size_t replaced = 0;
+};
+
+// Reads a UTF-8 CSV file and stores its entries in one transaction. When any
+// line is wrong it stores nothing and throws ImportError listing the lines.
+ImportSummary ImportCsv(std::istream& input, DirectoryStore& store);
+
+} // namespace rubricon::directory

@@ -1,0 +1,112 @@
+#include "directory/fill/sqlite_upgrade.h"
+
+#include "directory/store/sqlite_store.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace rubricon::directory {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The layout before entries were stored in reply order: the same columns, ids in arrival order.
+constexpr std::int64_t kEarlierVersion = 1;
+
+// The earlier layout listed entries by sort key and then by arrival; putting them in
+// that order keeps equal names in the order their replies showed them.
+constexpr const char* kEarlierEntries =
+    "SELECT surname, given_name, street, house_number, cap, town, province, region, prefix, number, "
+    "reverse_consent FROM entries ORDER BY sort_key, id";
+
+StoreError NotADirectory(const std::string& path)
+{
+    return StoreError(path + " non \xC3\xA8 un database di rubricon-directory");
+}
+
+std::int64_t LayoutVersion(SqliteDb& db, const std::string& path)
+{
+    try {
+        Statement version(db, "PRAGMA user_version");
+        version.Step();
+        return version.Integer(0);
+    } catch (const StoreError&) {
+        throw NotADirectory(path);
+    }
+}
+
+// The upgraded file must be what the old one was to its readers: same mode, same owner.
+void TakeModeAndOwner(const std::string& from, const std::string& to)
+{
+    struct stat old {};
+    if (::stat(from.c_str(), &old) != 0 || ::chmod(to.c_str(), old.st_mode & 07777) != 0 ||
+        ::chown(to.c_str(), old.st_uid, old.st_gid) != 0) {
+        throw StoreError("impossibile dare a " + to + " i permessi e il proprietario di " + from + ": " +
+                         std::strerror(errno));
+    }
+}
+
+void RemoveFileAndJournal(const std::string& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(path + "-journal", ignored);
+}
+
+std::int64_t CopyEntries(Statement& entries, const std::string& path, const std::string& into)
+{
+    std::int64_t moved = 0;
+    SqliteStore store(into, SqliteDb::Mode::create);
+    const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
+    // One statement reads the whole old file under one read lock, so no write slips in between.
+    while (entries.Step()) {
+        store.Put(Entry {entries.Text(0), entries.Text(1), entries.Text(2), entries.Text(3), entries.Text(4),
+                         entries.Text(5), entries.Text(6), entries.Text(7), entries.Text(8), entries.Text(9),
+                         entries.Integer(10) != 0});
+        ++moved;
+    }
+    batch->Commit();
+    if (store.Count() != moved) {
+        throw StoreError("l'aggiornamento di " + path + " non ha ritrovato tutte le voci: il file resta com'era");
+    }
+    return moved;
+}
+
+} // namespace
+
+std::optional<std::int64_t> UpgradeSqliteDirectory(const std::string& path)
+{
+    SqliteDb old(path, SqliteDb::Mode::existing);
+    const std::int64_t version = LayoutVersion(old, path);
+    if (version == kSqliteSchemaVersion) {
+        return std::nullopt;
+    }
+    if (version != kEarlierVersion) {
+        throw NotADirectory(path);
+    }
+    std::optional<Statement> entries;
+    try {
+        entries.emplace(old, kEarlierEntries);
+    } catch (const StoreError&) {
+        throw NotADirectory(path);
+    }
+    // Beside the old file, so that the rename that replaces it is atomic.
+    const std::string upgraded = path + ".upgrade";
+    RemoveFileAndJournal(upgraded);
+    try {
+        const std::int64_t moved = CopyEntries(*entries, path, upgraded);
+        TakeModeAndOwner(path, upgraded);
+        fs::rename(upgraded, path);
+        return moved;
+    } catch (...) {
+        RemoveFileAndJournal(upgraded);
+        throw;
+    }
+}
+
+} // namespace rubricon::directory

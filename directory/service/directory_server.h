@@ -1,0 +1,51 @@
+#pragma once
+
+#include "directory/service/request_router.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <cstddef>
+#include <vector>
+
+namespace rubricon::directory {
+
+// The longest request line plus headers the service reads.
+inline constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024;
+
+// One thread's share of the service: the event loop that thread runs, and the
+// router, with a store connection of its own, that answers its connections.
+struct ServiceLane {
+    boost::asio::io_context& context;
+    RequestRouter& router;
+};
+
+// HTTP/1.1 with keep-alive: each connection stays on one lane, whose router
+// answers its requests one at a time.
+class DirectoryServer {
+public:
+    // Listens at once, accepting on the first lane's context and handing the
+    // connections to the lanes in turn; throws Error when the address cannot be used (busy port).
+    DirectoryServer(const boost::asio::ip::tcp::endpoint& endpoint, std::vector<ServiceLane> lanes);
+    // Everything on one lane.
+    DirectoryServer(boost::asio::io_context& context, const boost::asio::ip::tcp::endpoint& endpoint,
+                    RequestRouter& router);
+
+    unsigned short Port() const;
+    void Start();
+    void Stop();
+
+private:
+    void Accept();
+    void AcceptWaiting();
+    // The lane the next connection goes to.
+    ServiceLane& NextLane();
+
+    std::vector<ServiceLane> m_lanes;
+    std::size_t m_nextLane = 0;
+    boost::asio::ip::tcp::acceptor m_acceptor;
+    boost::asio::steady_timer m_retry;
+};
+
+} // namespace rubricon::directory

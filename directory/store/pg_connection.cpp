@@ -1,0 +1,198 @@
+#include "directory/store/pg_connection.h"
+
+#include <libpq-fe.h>
+#include <poll.h>
+
+#include <cerrno>
+
+namespace rubricon::directory {
+
+namespace {
+
+std::string Trimmed(const char* message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+void PgResult::Free::operator()(pg_result* result) const
+{
+    PQclear(result);
+}
+
+PgResult::PgResult(pg_result* result) : m_result(result) {}
+
+int PgResult::Rows() const
+{
+    return PQntuples(m_result.get());
+}
+
+std::string PgResult::Text(int row, int column) const
+{
+    return std::string(PQgetvalue(m_result.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(m_result.get(), row, column)));
+}
+
+std::int64_t PgResult::Integer(int row, int column) const
+{
+    return std::stoll(Text(row, column));
+}
+
+std::int64_t PgResult::Changed() const
+{
+    const char* count = PQcmdTuples(m_result.get());
+    return *count ? std::stoll(count) : 0;
+}
+
+PgConnection::PgConnection(const std::string& uri, std::chrono::seconds limit) : m_limit(limit)
+{
+    const std::string connectTimeout = std::to_string(limit.count());
+    const std::string userTimeout = std::to_string(std::chrono::milliseconds(limit).count());
+    // Keywords before dbname are defaults the URI may override; those after it always hold.
+    const char* const keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                                    "keepalives_count", "tcp_user_timeout", "application_name", "dbname",
+                                    "client_encoding", nullptr};
+    const char* const values[] = {connectTimeout.c_str(), "1", "10", "5", "3", userTimeout.c_str(),
+                                  "rubricon-directory", uri.c_str(), "UTF8", nullptr};
+    m_connection = PQconnectdbParams(keywords, values, 1);
+    if (m_connection == nullptr) {
+        throw ConnectionLost("impossibile collegarsi al server PostgreSQL: memoria esaurita");
+    }
+    if (PQstatus(m_connection) != CONNECTION_OK) {
+        const std::string message = Trimmed(PQerrorMessage(m_connection));
+        PQfinish(m_connection);
+        m_connection = nullptr;
+        throw ConnectionLost("impossibile collegarsi al server PostgreSQL: " + message);
+    }
+    try {
+        // A request never waits on a socket, and the server gives up a statement when this side would.
+        if (PQsetnonblocking(m_connection, 1) != 0) {
+            Lose("impossibile usare la connessione senza attese");
+        }
+        // A prefix that begins a tenth of all street names ("piazza") collects more matches than the default
+        // work_mem holds exactly; a lossy bitmap would make the server recheck every row of whole pages.
+        Execute("SELECT set_config('statement_timeout', $1, false), set_config('work_mem', '32MB', false)",
+                {std::to_string(limit.count()) + "s"});
+    } catch (...) {
+        PQfinish(m_connection);
+        throw;
+    }
+}
+
+PgConnection::~PgConnection()
+{
+    PQfinish(m_connection);
+}
+
+void PgConnection::Lose(const std::string& why)
+{
+    m_lost = true;
+    throw ConnectionLost("connessione al server PostgreSQL persa: " + why);
+}
+
+void PgConnection::WaitForSocket(bool forWriting)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        // The server may still be working on the statement: this connection cannot be trusted again.
+        m_lost = true;
+        throw StoreError("il server PostgreSQL non ha risposto entro " + std::to_string(m_limit.count()) + " secondi");
+    }
+    pollfd socket {PQsocket(m_connection), static_cast<short>(POLLIN | (forWriting ? POLLOUT : 0)), 0};
+    if (::poll(&socket, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+        Lose("attesa sul socket fallita");
+    }
+}
+
+PgResult PgConnection::Wait()
+{
+    // Sends what is still queued, then reads until libpq has the whole reply.
+    for (int flushed; (flushed = PQflush(m_connection)) != 0;) {
+        if (flushed < 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+        WaitForSocket(true);
+        if (PQconsumeInput(m_connection) == 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+    while (PQisBusy(m_connection)) {
+        WaitForSocket(false);
+        if (PQconsumeInput(m_connection) == 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+    // The last result counts, but the first error is the one to report.
+    PgResult kept(nullptr);
+    std::string error;
+    for (PGresult* result; (result = PQgetResult(m_connection)) != nullptr;) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty()) {
+            error = Trimmed(PQresultErrorMessage(result));
+        }
+        kept = PgResult(result);
+        while (PQisBusy(m_connection)) {
+            WaitForSocket(false);
+            if (PQconsumeInput(m_connection) == 0) {
+                Lose(Trimmed(PQerrorMessage(m_connection)));
+            }
+        }
+    }
+    if (PQstatus(m_connection) != CONNECTION_OK) {
+        Lose(error.empty() ? Trimmed(PQerrorMessage(m_connection)) : error);
+    }
+    if (!error.empty()) {
+        throw StoreError("errore del database: " + error);
+    }
+    return kept;
+}
+
+PgResult PgConnection::Execute(std::string_view sql, const std::vector<std::string>& params)
+{
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    std::vector<const char*> values;
+    for (const std::string& param : params) {
+        values.push_back(param.c_str());
+    }
+    if (!PQsendQueryParams(m_connection, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
+                           values.data(), nullptr, nullptr, 0)) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    return Wait();
+}
+
+PgResult PgConnection::ExecutePrepared(const char* name, std::string_view sql, const std::vector<std::string>& params)
+{
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    if (!m_prepared.contains(name)) {
+        if (!PQsendPrepare(m_connection, name, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr)) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+        Wait();
+        m_prepared.insert(name);
+    }
+    std::vector<const char*> values;
+    for (const std::string& param : params) {
+        values.push_back(param.c_str());
+    }
+    if (!PQsendQueryPrepared(m_connection, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0)) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    return Wait();
+}
+
+void PgConnection::ExecuteScript(const char* sql)
+{
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    if (!PQsendQuery(m_connection, sql)) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    Wait();
+}
+
+} // namespace rubricon::directory

@@ -1,0 +1,124 @@
+#include "directory/store/sqlite_db.h"
+
+#include <sqlite3.h>
+
+namespace rubricon::directory {
+
+namespace {
+
+// How long a search waits for an import or removal holding the database
+// before the service reports itself unavailable.
+constexpr int kBusyTimeoutMs = 1000;
+
+} // namespace
+
+SqliteDb::SqliteDb(const std::string& path, Mode mode)
+{
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw StoreError("impossibile aprire il database " + path + ": " + message);
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+}
+
+SqliteDb::~SqliteDb()
+{
+    sqlite3_close_v2(m_db);
+}
+
+void SqliteDb::Execute(const char* sql)
+{
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        Fail("errore del database");
+    }
+}
+
+void SqliteDb::Fail(const std::string& what) const
+{
+    throw StoreError(what + ": " + sqlite3_errmsg(m_db));
+}
+
+Statement::Statement(SqliteDb& db, std::string_view sql) : m_db(db)
+{
+    if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
+        SQLITE_OK) {
+        db.Fail("errore del database");
+    }
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+Statement& Statement::Bind(int index, std::string_view text)
+{
+    if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        m_db.Fail("errore del database");
+    }
+    return *this;
+}
+
+Statement& Statement::Bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
+        m_db.Fail("errore del database");
+    }
+    return *this;
+}
+
+bool Statement::Step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW) {
+        return true;
+    }
+    if (result == SQLITE_DONE) {
+        return false;
+    }
+    // Reset so the statement is usable again once the database is back.
+    sqlite3_reset(m_statement);
+    m_db.Fail("errore del database");
+}
+
+void Statement::Reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+std::string Statement::Text(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))) : std::string();
+}
+
+std::int64_t Statement::Integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+Transaction::Transaction(SqliteDb& db) : m_db(db)
+{
+    m_db.Execute("BEGIN IMMEDIATE");
+}
+
+Transaction::~Transaction()
+{
+    if (m_open) {
+        // Nothing to report from here: the error that left the scope is the one that counts.
+        sqlite3_exec(m_db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+void Transaction::Commit()
+{
+    m_db.Execute("COMMIT");
+    m_open = false;
+}
+
+} // namespace rubricon::directory
