@@ -1,7 +1,6 @@
 #include "ui/UnitRubricon.h"
 
 #include "engine/errors.h"
-#include "engine/platform.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/appearance.h"
@@ -138,7 +137,7 @@ QString TForm1::ProductAddress() const
 void TForm1::FormCreate()
 {
     RunHandler([this] {
-        m_statusPanels[1]->setText(FromWindows1252(rubricon::LeggiVersioneFile(rubricon::OwnExecutablePath())));
+        m_statusPanels[1]->setText(FromWindows1252(rubricon::OwnVersion()));
         m_engine.StartUp();
     });
 }
