@@ -52,12 +52,12 @@ bool MessageBox::AskYesNo(QWidget* owner, const QString& text)
     }
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, FrontWindow(owner));
     box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
     // The texts are the program's own, whatever translation Qt has loaded.
     QPushButton* yes = box.addButton(QStringLiteral("S\u00EC"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("No"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
-    box.setWindowModality(Qt::ApplicationModal);
     LeaveRoomForCaption(box);
     box.exec();
     return box.clickedButton() == yes;
