@@ -87,4 +87,8 @@ private:
 // empty when the file carries none or cannot be read.
 std::string LeggiVersioneFile(const std::string& path);
 
+// The running program's own version, read from the image that runs, so that
+// an upgrade that replaces the executable's file meanwhile does not lose it.
+std::string OwnVersion();
+
 } // namespace rubricon

@@ -24,6 +24,12 @@ std::string OwnExecutablePath()
     return error ? std::string() : path.string();
 }
 
+std::string RunningImagePath()
+{
+    // Opening the link reaches the inode that runs, not the path it had.
+    return "/proc/self/exe";
+}
+
 int IoErrorCode(int errnoValue)
 {
     // The codes are those of the program's message table, which names the

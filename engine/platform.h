@@ -13,6 +13,10 @@ std::string TempDirectory();
 // Full path of the running executable, or empty when it cannot be known.
 std::string OwnExecutablePath();
 
+// A path that opens the running executable's own image, even after its file
+// was deleted or replaced, when OwnExecutablePath names another file or none.
+std::string RunningImagePath();
+
 // The I/O error code that the program's messages use for an errno value.
 int IoErrorCode(int errnoValue);
 

@@ -1,6 +1,5 @@
 #include "engine/lookup_engine.h"
 
-#include "engine/platform.h"
 #include "engine/temp_files.h"
 #include "engine/text_file.h"
 
@@ -55,7 +54,7 @@ void LookupEngine::CheckForUpdates(bool manual)
     const DeleteWhenDone cleanUp(UpdateFile());
     // A failed fetch leaves no file, so the open reports "File not found".
     const std::string published = ReadPublishedVersion(UpdateFile());
-    const std::string own = LeggiVersioneFile(OwnExecutablePath());
+    const std::string own = OwnVersion();
 
     // Versions are not ordered: any published text but ours is news.
     if (!published.empty() && published != own) {

@@ -1,4 +1,5 @@
 #include "engine/lookup_engine.h"
+#include "engine/platform.h"
 #include "engine/version_record.h"
 
 #include <bit>
@@ -93,6 +94,11 @@ std::string LeggiVersioneFile(const std::string& path)
 
     const auto* n = record->numbers;
     return std::to_string(n[0]) + "." + std::to_string(n[1]) + "." + std::to_string(n[2]) + "." + std::to_string(n[3]);
+}
+
+std::string OwnVersion()
+{
+    return LeggiVersioneFile(RunningImagePath());
 }
 
 } // namespace rubricon

@@ -26,6 +26,8 @@ test=(
   postgresql-15                 # a real server for its tests, started by the tests themselves
   tinyproxy-bin                 # a real proxy for the integration tests
   xvfb xauth                    # a real X server for the window tests
+  openbox                       # a real window manager, which stacks and frames the boxes over the result windows
+  fonts-dejavu-core             # the title font that openbox is set up with for those tests
   libxcb1-dev                   # the start-up benchmark waits for the first window on the X server itself
   curl python3                  # the fetch benchmark: curl beside the lookup, a page server on 127.0.0.1
   dbus-daemon                   # a private session bus for the desktop notification tests

@@ -78,7 +78,7 @@ void TForm2::ShowCard()
 
 void TForm2::lblMappaClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         rubricon::CheckAddressForMap(ToWindows1252(m_ui->Indirizzo->text()));
         OpenWebAddress(m_ui->link->text());
     });
@@ -91,7 +91,7 @@ void TForm2::imgMapClick()
 
 void TForm2::RitornaClick()
 {
-    RunHandler([this] { hide(); });
+    RunHandler(this, [this] { hide(); });
 }
 
 #include "moc_UnitResults.cpp"

@@ -44,7 +44,7 @@ TForm3::~TForm3() = default;
 
 void TForm3::FormCreate()
 {
-    RunHandler([this] { m_ui->Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); });
+    RunHandler(this, [this] { m_ui->Lista->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); });
 }
 
 void TForm3::SetListText(const std::string& text)
@@ -60,7 +60,7 @@ void TForm3::ShowList()
 
 void TForm3::SalvaClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         const auto chosen = SaveDialog::Ask(this, QDir::currentPath(), m_lastFileName);
         if (!chosen)
             return;
@@ -68,7 +68,7 @@ void TForm3::SalvaClick()
         const QString path = WithTextExtension(*chosen);
         m_lastFileName = path;
         if (QFileInfo::exists(path) &&
-            !MessageBox::AskYesNo(QStringLiteral("Il file \u00AB%1\u00BB esiste gi\u00E0. Sostituirlo?").arg(QFileInfo(path).fileName())))
+            !MessageBox::AskYesNo(this, QStringLiteral("Il file \u00AB%1\u00BB esiste gi\u00E0. Sostituirlo?").arg(QFileInfo(path).fileName())))
             return;
         SaveResultFile(path, m_listText);
     });
@@ -76,7 +76,7 @@ void TForm3::SalvaClick()
 
 void TForm3::RitornaClick()
 {
-    RunHandler([this] { hide(); });
+    RunHandler(this, [this] { hide(); });
 }
 
 #include "moc_UnitResults2.cpp"

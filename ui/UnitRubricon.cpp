@@ -1,7 +1,6 @@
 #include "ui/UnitRubricon.h"
 
 #include "engine/errors.h"
-#include "engine/platform.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/appearance.h"
@@ -137,15 +136,15 @@ QString TForm1::ProductAddress() const
 
 void TForm1::FormCreate()
 {
-    RunHandler([this] {
-        m_statusPanels[1]->setText(FromWindows1252(rubricon::LeggiVersioneFile(rubricon::OwnExecutablePath())));
+    RunHandler(this, [this] {
+        m_statusPanels[1]->setText(FromWindows1252(rubricon::OwnVersion()));
         m_engine.StartUp();
     });
 }
 
 void TForm1::FormDestroy()
 {
-    RunHandler([this] { m_engine.ShutDown(); });
+    RunHandler(this, [this] { m_engine.ShutDown(); });
 }
 
 void TForm1::SetStatusPanel(const std::string& text)
@@ -155,7 +154,7 @@ void TForm1::SetStatusPanel(const std::string& text)
 
 void TForm1::ShowInformation(const std::string& text)
 {
-    MessageBox::ShowInformation(FromWindows1252(text));
+    MessageBox::ShowInformation(this, FromWindows1252(text));
 }
 
 void TForm1::OpenAddress(const std::string& address)
@@ -170,7 +169,7 @@ void TForm1::RunBlocking(const std::function<void()>& exchange)
 
 void TForm1::CercaNominativoClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         const rubricon::ReversePage read =
             m_engine.ReverseLookup(ToWindows1252(m_ui->PrefNumTel->text()), ToWindows1252(m_ui->NumTel->text()));
         // A page with neither marker still shows, as an empty card.
@@ -182,7 +181,7 @@ void TForm1::CercaNominativoClick()
 
 void TForm1::CercaNumClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         ShowList(m_engine.NameSearch(ToWindows1252(m_ui->cognome->text()), ToWindows1252(m_ui->nome->text()),
                                      ToWindows1252(m_ui->citta->text())));
     });
@@ -190,7 +189,7 @@ void TForm1::CercaNumClick()
 
 void TForm1::CercaLocClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         ShowList(m_engine.AddressSearch(ToWindows1252(m_ui->Ind->text()), ToWindows1252(m_ui->NumCiv->text()),
                                         ToWindows1252(m_ui->Localita->text())));
     });
@@ -207,12 +206,12 @@ void TForm1::ShowList(const rubricon::DirectoryList& list)
 
 void TForm1::btnUpdateClick()
 {
-    RunHandler([this] { m_engine.CheckForUpdates(true); });
+    RunHandler(this, [this] { m_engine.CheckForUpdates(true); });
 }
 
 void TForm1::btnResetClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->PrefNumTel, m_ui->NumTel})
             field->setText(QString());
     });
@@ -220,14 +219,14 @@ void TForm1::btnResetClick()
 
 void TForm1::GOURLClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         OpenWebAddress(QStringLiteral("http://") + ProductAddress());
     });
 }
 
 void TForm1::Image2Click()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
     });
 }
@@ -239,7 +238,7 @@ void TForm1::Label12Click()
 
 void TForm1::ConfProxyClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         m_ui->Label8->hide();
         m_ui->Label9->hide();
         m_ui->ConfProxy->hide();
@@ -251,7 +250,7 @@ void TForm1::ConfProxyClick()
 
 void TForm1::HostProxyClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         if (m_ui->HostProxy->text() == kHostPlaceholder)
             m_ui->HostProxy->setText(QString());
     });
@@ -259,7 +258,7 @@ void TForm1::HostProxyClick()
 
 void TForm1::PortaProxyChange()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         if (m_ui->PortaProxy->text() == kPortPlaceholder)
             m_ui->PortaProxy->setText(QString());
     });
@@ -267,7 +266,7 @@ void TForm1::PortaProxyChange()
 
 void TForm1::btnProxyClick()
 {
-    RunHandler([this] {
+    RunHandler(this, [this] {
         try {
             m_engine.StoreProxy(ToWindows1252(m_ui->HostProxy->text()), ToWindows1252(m_ui->PortaProxy->text()));
         } catch (const rubricon::Error&) {
@@ -311,7 +310,7 @@ void TForm1::NumTelMouseActivate()
 
 void TForm1::SetDefaultSearchButton(QPushButton* button)
 {
-    RunHandler([this, button] {
+    RunHandler(this, [this, button] {
         m_defaultSearch = button;
         for (QPushButton* search : {m_ui->CercaNominativo, m_ui->CercaNum, m_ui->CercaLoc})
             search->setDefault(search == button);

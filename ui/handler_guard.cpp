@@ -8,12 +8,12 @@
 
 namespace rubricon::ui {
 
-void RunHandler(const std::function<void()>& handler)
+void RunHandler(QWidget* window, const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const std::exception& error) {
-        MessageBox::ShowError(FromWindows1252(ErrorBoxText(error.what())));
+        MessageBox::ShowError(window, FromWindows1252(ErrorBoxText(error.what())));
     }
 }
 

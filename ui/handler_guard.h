@@ -2,10 +2,13 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace rubricon::ui {
 
-// Runs one event handler; an error that leaves it ends in the error box with
-// the full-stop rule, so no exception unwinds through Qt's event loop.
-void RunHandler(const std::function<void()>& handler);
+// Runs one event handler of window; an error that leaves it ends in the error
+// box over that window, with the full-stop rule, so no exception unwinds
+// through Qt's event loop.
+void RunHandler(QWidget* window, const std::function<void()>& handler);
 
 } // namespace rubricon::ui

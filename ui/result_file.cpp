@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <unistd.h>
 
 namespace rubricon::ui {
@@ -24,19 +25,33 @@ QString ReasonText(QString reason)
     return reason;
 }
 
-// Qt refuses an existing file it cannot write with words of its own; the
-// system's reason is what the message gives.
-QString SystemReason(const QString& path, const QString& qtReason)
+// The system's own English description of errnoValue, whatever the user's
+// language: platform texts in messages stay English, as the read errors are.
+QString EnglishSystemText(int errnoValue)
 {
-    if (!QFileInfo::exists(path))
-        return qtReason;
-    // Opened without truncating, only to learn why writing is refused.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return qtReason;
-    }
-    return QString::fromLocal8Bit(std::strerror(errno));
+    const locale_t plain = ::newlocale(LC_ALL_MASK, "C", locale_t {});
+    const QString text = QString::fromLocal8Bit(plain != locale_t {} ? ::strerror_l(errnoValue, plain) : std::strerror(errnoValue));
+    if (plain != locale_t {})
+        ::freelocale(plain);
+    return text;
+}
+
+// Why the system refuses to let path be written, found by trying as Qt did:
+// Qt's own reason is worded by its loaded translation, not by the system.
+// failedErrno is what Qt's attempt left, for when the second try succeeds.
+QString SystemReason(const QString& path, int failedErrno)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const bool existed = QFileInfo::exists(path);
+    // An existing file is opened without truncating; a new one is made and removed again.
+    const int flags = existed ? O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
+    const int fd = ::open(name.constData(), flags, 0666);
+    if (fd < 0)
+        return EnglishSystemText(errno);
+    ::close(fd);
+    if (!existed)
+        ::unlink(name.constData());
+    return EnglishSystemText(failedErrno != 0 ? failedErrno : EIO);
 }
 
 } // namespace
@@ -59,9 +74,10 @@ void SaveResultFile(const QString& path, const std::string& bytes)
     // Unbuffered: a buffered flush that fails part-way is not seen by
     // commit(), which would then put a truncated file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int failedErrno = errno;
         const QString fullPath = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
         throw Error("Cannot create file \"" + ToWindows1252(fullPath) + "\". " +
-                    ToWindows1252(ReasonText(SystemReason(path, file.errorString()))));
+                    ToWindows1252(ReasonText(SystemReason(path, failedErrno))));
     }
     const auto size = static_cast<qint64>(bytes.size());
     if (file.write(bytes.data(), size) != size || !file.commit()) {

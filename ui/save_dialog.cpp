@@ -1,5 +1,7 @@
 #include "ui/save_dialog.h"
 
+#include "ui/front_window.h"
+
 #include <QFileDialog>
 
 namespace rubricon::ui {
@@ -22,7 +24,7 @@ std::optional<QString> SaveDialog::Ask(QWidget* parent, const QString& folder, c
         return g_answer;
     }
 
-    QFileDialog dialog(parent);
+    QFileDialog dialog(FrontWindow(parent));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Text file (*.txt)"));

@@ -1,5 +1,7 @@
 #include "ui/window_placement.h"
 
+#include "ui/front_window.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -18,6 +20,8 @@ void ShowInFront(QWidget* window, bool& placedBefore)
     window->show();
     window->raise();
     window->activateWindow();
+    // At once: the window manager activates it later, and a box may come first.
+    NoteInFront(window);
 }
 
 } // namespace rubricon::ui

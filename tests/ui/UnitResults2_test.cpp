@@ -170,6 +170,7 @@ private slots:
         QCOMPARE(m_scope->messages[0].icon, QMessageBox::Question);
         QCOMPARE(m_scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_scope->messages[0].text, QStringLiteral("Il file «lista.txt» esiste già. Sostituirlo?"));
+        QCOMPARE(m_scope->messages[0].owner, m_list.get());
         QCOMPARE(ReadWholeFile(existing), replaced ? QByteArray("nuova") : QByteArray(500, 'x'));
         QCOMPARE(QDir(m_scope->temp.path()).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
         QCOMPARE(Lista()->toPlainText(), QStringLiteral("nuova"));
@@ -195,6 +196,7 @@ private slots:
         QCOMPARE(m_scope->messages.size(), 1);
         QCOMPARE(m_scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_scope->messages[0].text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
+        QCOMPARE(m_scope->messages[0].owner, m_list.get());
         QCOMPARE(Lista()->toPlainText(), QStringLiteral("A"));
     }
 

@@ -4,6 +4,7 @@
 #include "ui/message_box.h"
 
 #include <QTest>
+#include <QWidget>
 
 #include <stdexcept>
 
@@ -47,7 +48,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QByteArray, message);
         QFETCH(QString, shown);
-        RunHandler([&] {
+        QWidget window;
+        RunHandler(&window, [&] {
             if (kind == 0)
                 throw rubricon::Error(message.toStdString());
             if (kind == 1)
@@ -58,23 +60,27 @@ private slots:
         QCOMPARE(m_shown[0].icon, QMessageBox::Critical);
         QCOMPARE(m_shown[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
         QCOMPARE(m_shown[0].text, shown);
+        // Over the window whose handler failed, not over whichever is active.
+        QCOMPARE(m_shown[0].owner, &window);
     }
 
     void aHandlerWithoutErrorShowsNothing()
     {
         bool ran = false;
-        RunHandler([&] { ran = true; });
+        RunHandler(nullptr, [&] { ran = true; });
         QVERIFY(ran);
         QVERIFY(m_shown.isEmpty());
     }
 
     void informationMessage()
     {
-        MessageBox::ShowInformation(QStringLiteral("Non sono disponibili aggiornamenti."));
+        QWidget window;
+        MessageBox::ShowInformation(&window, QStringLiteral("Non sono disponibili aggiornamenti."));
         QCOMPARE(m_shown.size(), 1);
         QCOMPARE(m_shown[0].icon, QMessageBox::Information);
         QCOMPARE(m_shown[0].caption, QStringLiteral("Information"));
         QCOMPARE(m_shown[0].text, QStringLiteral("Non sono disponibili aggiornamenti."));
+        QCOMPARE(m_shown[0].owner, &window);
     }
 
 private:

@@ -238,6 +238,9 @@ private slots:
         QCOMPARE(listWhenShown, list);
         QCOMPARE(statusWhenShown, QStringLiteral(" Ricerca in corso..."));
         QCOMPARE(MessageTexts(), message.isEmpty() ? QStringList {} : QStringList {message});
+        // Over the list, which stays on top of the main window whose search failed.
+        if (!message.isEmpty())
+            QCOMPARE(m_windows->scope->messages[0].owner, m_windows->form3.get());
         QCOMPARE(m_windows->form1->StatusPanelText(2), message.isEmpty() ? QStringLiteral(" Pronto") : QStringLiteral(" Ricerca in corso..."));
     }
 

@@ -94,7 +94,7 @@ private slots:
         QFETCH(QString, caption);
         const QString text = QStringLiteral("Porta del proxy non valida!");
         LookAtModalDialog(
-            [&] { error ? MessageBox::ShowError(text) : MessageBox::ShowInformation(text); },
+            [&] { error ? MessageBox::ShowError(nullptr, text) : MessageBox::ShowInformation(nullptr, text); },
             [&](QWidget* dialog) {
                 auto* box = qobject_cast<QMessageBox*>(dialog);
                 QVERIFY(box != nullptr);

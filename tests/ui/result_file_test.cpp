@@ -1,4 +1,5 @@
 #include "engine/errors.h"
+#include "ui/qt_translations.h"
 #include "ui/result_file.h"
 #include "window_test_support.h"
 
@@ -23,6 +24,9 @@ class ResultFileTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // As the program runs: Qt's own texts in Italian, the system's reasons in messages still English.
+    void initTestCase() { QVERIFY2(rubricon::ui::InstallItalianQtTexts(), "qtbase_it.qm is not installed"); }
+
     void init() { QVERIFY(m_folder.isValid()); }
 
     void textExtension_data()
@@ -93,6 +97,17 @@ private slots:
         QCOMPARE(SaveUnprivileged(path, "nuovo"), QString());
         QCOMPARE(ReadWholeFile(path), QByteArray("nuovo"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
+    }
+
+    // A new file in a folder the user may not write to: the system's reason, and nothing left behind.
+    void newFileInAFolderClosedToTheUser()
+    {
+        const QString folder = UnprivilegedFolder(QStringLiteral("sbarrata"));
+        CloseToTheUnprivilegedUser(folder);
+        const QString path = folder + QStringLiteral("/lista.txt");
+
+        QCOMPARE(SaveUnprivileged(path, "nuovo"), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
     // A file the user may not write to keeps its content, and the message
