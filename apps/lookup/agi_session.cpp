@@ -58,6 +58,8 @@ std::string AgiQuotedName(const std::string& name)
 
 void RunAgi(const LookFunction& look, std::istream& in, std::ostream& out, std::ostream& err)
 {
+    // The call rings from the moment Asterisk starts the program.
+    const auto started = LookupClock::now();
     const auto variables = ReadVariables(in);
     const auto callerId = variables.find("agi_callerid");
     const std::string caller = callerId == variables.end() ? std::string() : callerId->second;
@@ -69,7 +71,7 @@ void RunAgi(const LookFunction& look, std::istream& in, std::ostream& out, std::
     CallerAnswer answer;
     try {
         const WholeNumber whole = SplitWholeNumber(cp1252 ? *cp1252 : caller);
-        answer = look(whole.prefix, whole.number);
+        answer = look(whole.prefix, whole.number, started);
     } catch (const Error& error) {
         answer.message = ErrorBoxText(error.what());
     }

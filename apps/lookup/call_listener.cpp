@@ -20,11 +20,12 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
     const auto ring = ReadMonitorLine(line);
     if (!ring)
         return;
+    const auto started = LookupClock::now();
     std::optional<WholeNumber> whole;
     CallerAnswer answer;
     try {
         whole = SplitWholeNumber(ring->caller);
-        answer = look(whole->prefix, whole->number);
+        answer = look(whole->prefix, whole->number, started);
     } catch (const Error& error) {
         // A foreign or invalid number is never sent to the site.
         answer.message = ErrorBoxText(error.what());

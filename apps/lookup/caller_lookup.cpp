@@ -11,7 +11,19 @@
 
 namespace rubricon::lookup {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LookupClock;
+
+namespace {
+
+CallerAnswer TimedOut()
+{
+    CallerAnswer answer;
+    answer.outcome = LookupOutcome::timedOut;
+    answer.message = ErrorBoxText(kTimedOutMessage);
+    return answer;
+}
+
+} // namespace
 
 struct CallerLookup::Parts {
     Parts(const Hosts& hostSettings, std::ostream& messages)
@@ -48,13 +60,16 @@ CallerLookup::CallerLookup(const Hosts& hosts, const std::optional<std::string>&
 
 CallerLookup::~CallerLookup() = default;
 
-std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEngine&)>& operation)
+std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEngine&)>& operation,
+                                              Clock::time_point started)
 {
     Parts& parts = *m_parts;
     std::optional<Clock::time_point> until;
     std::optional<http::ExchangeDeadline> deadline;
     if (parts.limit) {
-        until = Clock::now() + *parts.limit;
+        until = started + *parts.limit;
+        if (Clock::now() >= *until)
+            return TimedOut();
         deadline.emplace(*until);
     }
     try {
@@ -70,17 +85,18 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
                 *answer.detail += ": " + *hint;
         }
         if (until && Clock::now() >= *until) {
-            answer.outcome = LookupOutcome::timedOut;
-            answer.message = ErrorBoxText(kTimedOutMessage);
+            CallerAnswer late = TimedOut();
+            late.detail = answer.detail;
+            return late;
         }
         return answer;
     }
 }
 
-CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number)
+CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number, Clock::time_point started)
 {
     ReversePage read;
-    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }))
+    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }, started))
         return std::move(*failed);
     CallerAnswer answer;
     // The card would show empty fields: a script must not take that for a caller.

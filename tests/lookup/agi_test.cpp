@@ -133,6 +133,23 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
     }
 }
 
+// A caller field of a megabyte once held the call for minutes: it is refused
+// before parsing, within the limit, and the call goes on untouched.
+TEST(Agi, AMegabyteCallerIsRefusedWithinTheLimit)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer server;
+    PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, {"--limite", "3", "agi"},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                          temp.Path());
+    asterisk.Write(Variables(std::string(1 << 20, '0')));
+    EXPECT_EQ(asterisk.ReadToEnd(), "");
+    EXPECT_EQ(asterisk.Wait(), 0);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(asterisk.Errors(), "rubricon-lookup agi: Numero di telefono troppo lungo: " + std::string(24, '0') + "….\n");
+}
+
 // Asterisk may close the pipe without waiting for the command's answer.
 TEST(RunAgi, AnEndedInputLeavesQuietly)
 {
@@ -143,7 +160,7 @@ TEST(RunAgi, AnEndedInputLeavesQuietly)
     found.contact.name = "Rossi";
     std::vector<std::string> looked;
     RunAgi(
-        [&](const std::string& prefix, const std::string& number) {
+        [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
             looked.push_back(prefix + "|" + number);
             return found;
         },

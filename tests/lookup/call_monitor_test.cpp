@@ -122,7 +122,7 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
     found.contact.name = "Caff\xE8 \"Roma\"";
     found.contact.town = "Forl\xEC (FC)";
     std::vector<std::string> looked, notified;
-    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+    const LookFunction look = [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
         looked.push_back(prefix + "|" + number);
         if (number == "1234567")
             return found;
