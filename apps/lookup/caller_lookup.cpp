@@ -7,6 +7,7 @@
 #include "engine/temp_files.h"
 #include "lookup/command_line.h"
 #include "lookup/local_service_hint.h"
+#include "lookup/stop_signals.h"
 #include "lookup/terminal_window.h"
 
 namespace rubricon::lookup {
@@ -40,6 +41,7 @@ struct CallerLookup::Parts {
     // Copies running at once, as a telephone exchange runs them for several
     // calls, each keep to files of their own.
     const ProcessTempFolder temp;
+    const FolderRemovedOnStop removedOnStop {temp.Path()};
     TerminalWindow window;
     LookupEngine engine;
     bool throughProxy = false;

@@ -84,6 +84,7 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         std::vector<std::string> arguments = {"agi"};
         std::size_t requests = 2;
     };
+    // The limits leave room for loading the phone-number tables, which count against them.
     const std::vector<Case> cases {
         {"a holder found", "051 1234567", {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
@@ -98,10 +99,10 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         {"no caller at all", "", {}, "", "", {"agi"}, 0},
         {"a foreign caller is never looked up", "+33142685300", {}, "", "", {"agi"}, 0},
         {"a slow service: the lookup gives up within its limit", "0511234567", {Reply(200, kVersionText), hang}, "",
-         "", {"agi", "--limite", "0.5"}},
+         "", {"agi", "--limite", "2"}},
         {"a slow service without --limite: the default limit ends it", "0511234567", {Reply(200, kVersionText), hang},
          ""},
-        {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=0.5", "agi"}, 1},
+        {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=2", "agi"}, 1},
         {"a hostile name", "0511234567",
          {Reply(200, kVersionText), Reply(200, PageNaming("Bar \"Il \\Capo\"\r\nHANGUP\x07 e figli"))},
          "SET VARIABLE CALLERID(name) \"Bar \\\"Il \\\\Capo\\\"HANGUP e figli\""},

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -287,6 +289,42 @@ TEST(Ascolta, KeepsTryingARouterThatIsDown)
     while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), "non risponde") < 2)
         std::this_thread::sleep_for(50ms);
     EXPECT_GE(Occurrences(listener.Errors(), "non risponde"), 2u) << listener.Errors();
+}
+
+// ascolta runs until it is stopped: a stop removes its folder; a killed
+// run's folder, which nothing could remove, goes when the next run starts.
+TEST(Ascolta, LeavesNoFolderBehind)
+{
+    // Made before TEMP names the other, so that it lies outside.
+    const ScopedTempFolder outputs(false);
+    const ScopedTempFolder temp;
+    const int port = test::FreeLoopbackPort();
+    const auto startListener = [&] {
+        auto listener = std::make_unique<PipedProgram>(RUBRICON_LOOKUP_EXECUTABLE,
+                                                       std::vector<std::string> {"ascolta", "127.0.0.1:" + std::to_string(port)},
+                                                       std::vector<std::string> {"TEMP=" + temp.Path()}, outputs.Path());
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < until && Occurrences(listener->Errors(), "non risponde") < 1)
+            std::this_thread::sleep_for(20ms);
+        return listener;
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const auto listener = startListener();
+        ASSERT_EQ(test::FolderEntries(temp.Path()).size(), 1u) << listener->Errors();
+        EXPECT_EQ(listener->Stop(signal), signal);
+        EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string> {});
+    }
+
+    const auto killed = startListener();
+    ASSERT_EQ(killed->Stop(SIGKILL), SIGKILL);
+    const auto left = test::FolderEntries(temp.Path());
+    ASSERT_EQ(left.size(), 1u);
+    const auto next = startListener();
+    const auto now = test::FolderEntries(temp.Path());
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now, left);
+    EXPECT_EQ(next->Stop(SIGTERM), SIGTERM);
 }
 
 // The desktop's notification service, played by the test on a bus of its own: records each Notify.

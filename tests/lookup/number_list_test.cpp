@@ -114,7 +114,7 @@ TEST(Numeri, JsonLinesWithTheNumberAsGiven)
 
 TEST(Numeri, TheLimitHoldsForEachNumber)
 {
-    const ListRun run = RunNumbers({"numeri", "--limite", "0.5"}, "0513333333\n0511234567\n");
+    const ListRun run = RunNumbers({"numeri", "--limite", "2"}, "0513333333\n0511234567\n");
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "0513333333\t\t\n0511234567\tTitolare 051+1234567\tForlì (BO)\n");
     EXPECT_EQ(run.err, "0513333333: La ricerca non si è conclusa entro il tempo limite. (tempo scaduto)\n");

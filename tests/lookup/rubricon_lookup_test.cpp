@@ -1,6 +1,7 @@
 #include "engine/build_config.h"
 #include "engine/text_rules.h"
 #include "loopback.h"
+#include "piped_program.h"
 #include "run_program.h"
 #include "scripted_http_server.h"
 #include "scoped_temp_folder.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -235,8 +238,9 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "",
          "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        // Loading the phone-number tables counts against the limit too: 3 s leave room for it on a loaded machine.
         {"the limit covers the update check, as JSON",
-         {"--json", "--limite=0.5", "numero", "0511234567"},
+         {"--json", "--limite=3", "numero", "0511234567"},
          {hang},
          4,
          "{\"errore\": \"La ricerca non si è conclusa entro il tempo limite.\", \"dettaglio\": \"tempo scaduto\", "
@@ -460,6 +464,46 @@ TEST(RubriconLookup, AnotherUsersFilesInTheSharedFolderStopNothing)
     EXPECT_EQ(FolderEntries(ownFolder), std::vector<std::string> {"rubricontemp.tmp"});
     for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
         EXPECT_EQ(ReadWholeFile(path), "planted") << path;
+}
+
+// The regular files anywhere under folder.
+std::vector<std::string> FilesUnder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error))
+            files.push_back(it->path().string());
+    }
+    return files;
+}
+
+// A lookup stopped in the middle of a fetch removes its folder, with the
+// half-written page of the person looked up, and still ends by the signal.
+TEST(RubriconLookup, AStopSignalDuringAFetchLeavesNothingBehind)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        // Made before TEMP names the other, so that it lies outside.
+        const ScopedTempFolder outputs(false);
+        const ScopedTempFolder temp;
+        ScriptedHttpServer server;
+        server.Add(Reply(200, kVersionText));
+        ScriptedReply half;
+        half.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + kWorkedExample.substr(0, 2000)},
+                       {"", std::chrono::minutes(5)}};
+        server.Add(half);
+        test::PipedProgram lookup(RUBRICON_LOOKUP_EXECUTABLE, {"numero", "051", "1234567"},
+                                  {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                                   "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                                  outputs.Path());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until && FilesUnder(temp.Path()).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(FilesUnder(temp.Path()).empty()) << "the page never reached the disk: " << lookup.Errors();
+        EXPECT_EQ(lookup.Stop(signal), signal);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << FolderEntries(temp.Path()).front();
+    }
 }
 
 TEST(RubriconLookup, HelpInItalianOnStdout)
