@@ -114,6 +114,7 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
     app.add_flag("-h,--help", help);
     app.add_flag("--json", request.json);
     app.add_flag("--notifica", request.notify);
+    app.add_flag("--sostituisci", request.replaceName);
     // A repeated option counts once, the last one given.
     CLI::Option* proxyOption = app.add_option("--proxy", proxy)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* limitOption = app.add_option("--limite", limit)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -146,6 +147,8 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
         throw UsageError(CountMessage(shape));
     if (request.notify && shape.command != Command::ascolta)
         throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
+    if (request.replaceName && shape.command != Command::agi)
+        throw UsageError("L'opzione --sostituisci vale solo con il comando agi");
     request.command = shape.command;
     const std::size_t firstName = shape.valueNames.size() - count;
     for (std::size_t i = 0; i < count; ++i) {
@@ -205,6 +208,7 @@ std::string HelpText()
            "  --limite SECONDI    tempo massimo di ogni ricerca, controllo degli aggiornamenti\n"
            "                      compreso (agi: 3 secondi se non indicato)\n"
            "  --notifica          con ascolta, mostra anche una notifica sul desktop\n"
+           "  --sostituisci       con agi, sostituisce anche il nome dato dalla rete\n"
            "  -h, --help          mostra questo aiuto\n"
            "\n"
            "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"

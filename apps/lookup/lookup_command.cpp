@@ -125,7 +125,7 @@ int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std:
 {
     try {
         CallerLookup lookup(hosts, request.proxy, request.limit.value_or(kAgiLimit), err);
-        RunAgi(LookThrough(lookup), in, out, err);
+        RunAgi(LookThrough(lookup), request.replaceName, in, out, err);
     } catch (const std::exception& error) {
         err << "rubricon-lookup agi: " << Cp1252ToUtf8(ErrorBoxText(error.what())) << "\n" << std::flush;
     }

@@ -75,6 +75,7 @@ TEST(ParseCommandLine, RefusesWrongCommandLinesInItalian)
         {"ascolta without a host", {"ascolta"}, "Il comando ascolta vuole 1 argomento: HOST[:PORTA]"},
         {"numeri takes its numbers from standard input", {"numeri", "0612345678"}, "Il comando numeri non vuole argomenti"},
         {"notifica without ascolta", {"--notifica", "numeri"}, "L'opzione --notifica vale solo con il comando ascolta"},
+        {"sostituisci without agi", {"--sostituisci", "numeri"}, "L'opzione --sostituisci vale solo con il comando agi"},
         {"limite without value", {"agi", "--limite"}, kWrongLimit},
         {"limite not a number", {"--limite=tre", "agi"}, kWrongLimit},
         {"limite with trailing text", {"--limite", "3s", "agi"}, kWrongLimit},
