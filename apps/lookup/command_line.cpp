@@ -225,7 +225,8 @@ std::string HelpText()
            "agi finisce sempre con 0, per non interrompere mai una chiamata; ascolta non\n"
            "finisce da s\xC3\xA9.\n"
            "\n"
-           "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP.\n";
+           "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP,\n"
+           "LC_ALL, LC_MESSAGES e LANG (la lingua delle parole del sistema nei messaggi).\n";
 }
 
 } // namespace rubricon::lookup

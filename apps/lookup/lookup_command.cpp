@@ -137,7 +137,7 @@ int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std:
     const MonitorAddress address = ParseMonitorAddress(request.values[0]);
     CallerLookup lookup(hosts, request.proxy, request.limit, err);
     const LookFunction look = LookThrough(lookup);
-    const NotifyFunction notify = request.notify ? NotifyFunction(ShowNotification) : NotifyFunction();
+    const NotifyFunction notify = request.notify ? ToldOnce(ShowNotification) : NotifyFunction();
     FollowCallMonitor(
         address, [&](const std::string& line) { HandleMonitorLine(line, look, notify, request.json, out, err); }, err);
 }
