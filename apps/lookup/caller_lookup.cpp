@@ -7,6 +7,7 @@
 #include "engine/temp_files.h"
 #include "lookup/command_line.h"
 #include "lookup/local_service_hint.h"
+#include "lookup/proxy_cause.h"
 #include "lookup/stop_signals.h"
 #include "lookup/terminal_window.h"
 
@@ -44,7 +45,8 @@ struct CallerLookup::Parts {
     const FolderRemovedOnStop removedOnStop {temp.Path()};
     TerminalWindow window;
     LookupEngine engine;
-    bool throughProxy = false;
+    // HOST:PORT of the proxy, when the lookups go through one.
+    std::optional<std::string> proxy;
     std::optional<std::chrono::milliseconds> limit;
 };
 
@@ -56,7 +58,7 @@ CallerLookup::CallerLookup(const Hosts& hosts, const std::optional<std::string>&
     if (proxy) {
         const ProxyFields fields = SplitProxy(*proxy);
         m_parts->engine.StoreProxy(fields.host, fields.port);
-        m_parts->throughProxy = true;
+        m_parts->proxy = proxy;
     }
 }
 
@@ -82,8 +84,8 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
         // Engine errors and the platform's own carry Windows-1252 text alike.
         answer.message = ErrorBoxText(error.what());
         if (const auto& failure = parts.engine.LastFetchFailure()) {
-            answer.detail = FetchFailureText(*failure);
-            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.throughProxy))
+            answer.detail = parts.proxy ? ProxyCauseText(*failure, *parts.proxy) : FetchFailureText(*failure);
+            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.proxy.has_value()))
                 *answer.detail += ": " + *hint;
         }
         if (until && Clock::now() >= *until) {

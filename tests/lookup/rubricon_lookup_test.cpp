@@ -210,6 +210,24 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"GET http://directory.test/lastver.txt HTTP/1.1",
           "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
          true},
+        {"the proxy's own error names it",
+         {"--proxy", "{HOST}", "nome", "Rossi", "", "Roma"},
+         {Reply(200, kVersionText), Reply(502)},
+         1,
+         "",
+         "I/O error 103.\nil proxy {HOST} ha risposto 502\n",
+         {"GET http://directory.test/lastver.txt HTTP/1.1",
+          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         true},
+        {"the site's error through the proxy says so",
+         {"--proxy", "{HOST}", "--json", "nome", "Rossi", "", "Roma"},
+         {Reply(200, kVersionText), Reply(404)},
+         1,
+         "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 404 (attraverso il proxy {HOST})\"}\n",
+         "",
+         {"GET http://directory.test/lastver.txt HTTP/1.1",
+          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         true},
         {"proxy port refused like the proxy editor's",
          {"--proxy", "127.0.0.1:porta", "aggiornamenti"},
          {},
@@ -368,8 +386,8 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
          "File not found.\nconnessione rifiutata" + hint + "\n"},
         {"another host refused is only refused", {"numero", "02", "1234567"}, false,
          "I/O error 103.\nconnessione rifiutata\n"},
-        {"through a proxy the refusal may be the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
-         "File not found.\nconnessione rifiutata\n"},
+        {"through a proxy the refusal is the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
+         "File not found.\nil proxy {DOWN} ha rifiutato la connessione\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -388,7 +406,7 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
             temp.Path());
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, ReplaceAll(c.err, "{SERVICE}", directory));
+        EXPECT_EQ(outcome.err, ReplaceAll(ReplaceAll(c.err, "{SERVICE}", directory), "{DOWN}", down));
     }
 }
 
