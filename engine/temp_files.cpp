@@ -206,6 +206,7 @@ ProcessTempFolder::ProcessTempFolder()
         }
         if (fd >= 0)
             ::close(fd);
+        ::rmdir(pattern.c_str()); // Empty if still there; a failure leaves it to the next start.
     }
 }
 
