@@ -56,6 +56,9 @@ ConnectionEnd ReadOneConnection(const MonitorAddress& address, const std::functi
     bool spoke = false;
     for (;;) {
         net::read_until(socket, buffer, '\n', error);
+        // The buffer is full of one line's start: nothing of it is a call.
+        if (error == net::error::not_found)
+            break;
         // A last line without its end still counts when the connection closes after it.
         while (std::getline(lines, line)) {
             if (lines.eof() && !error) {
