@@ -20,8 +20,10 @@ void RemoveLeftoverReplacements(const std::string& folder);
 
 // A folder of this process's own, made under the temporary folder and
 // removed with everything in it when the object goes, so that copies of a
-// program running at once never touch each other's files. Path() is empty
-// when the folder could not be made.
+// program running at once never touch each other's files. The process holds
+// a lock on it while it lives; making one first removes the folders that
+// killed runs left (RemoveAbandonedProcessFolders). Path() is empty when the
+// folder could not be made.
 class ProcessTempFolder {
 public:
     ProcessTempFolder();
@@ -33,7 +35,18 @@ public:
 
 private:
     std::string m_path;
+    int m_lockFd = -1;
 };
+
+// Removes from folder the process folders whose process is gone: private
+// folders of the current user, named as ProcessTempFolder names them, that
+// no live process holds locked. Links are never followed. Never fails.
+void RemoveAbandonedProcessFolders(const std::string& folder);
+
+// Removes a process folder (a private folder of the current user) with
+// everything in it, never following a link; anything else at path is left
+// alone. Safe while another thread of the process still uses the folder.
+void RemoveProcessFolder(const std::string& path);
 
 // Deletes the file at path when it is a regular file of the current user;
 // a link, a folder or somebody else's file is left alone. Never fails.

@@ -31,6 +31,7 @@ test=(
   libxcb1-dev                   # the start-up benchmark waits for the first window on the X server itself
   curl python3                  # the fetch benchmark: curl beside the lookup, a page server on 127.0.0.1
   dbus-daemon                   # a private session bus for the desktop notification tests
+  bash-completion               # the helpers that the completion scripts under test build on
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

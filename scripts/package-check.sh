@@ -65,6 +65,19 @@ svg=/usr/share/icons/hicolor/scalable/apps/rubricon.svg
 grep -q "<path" "$svg" || fail "$svg draws no shape"
 ! grep -q "<image" "$svg" || fail "$svg holds a raster picture"
 
+echo "== ascolta's user unit, the sample dialplan, the shell completions"
+mkdir -m 700 "$work/runtime"
+# An instance of the template, as systemctl --user enable rubricon-ascolta@fritz.box makes it.
+cp /usr/lib/systemd/user/rubricon-ascolta@.service "$work/rubricon-ascolta@fritz.box.service"
+XDG_RUNTIME_DIR="$work/runtime" systemd-analyze verify --user --man=no "$work/rubricon-ascolta@fritz.box.service" ||
+  fail "systemd-analyze refuses rubricon-ascolta@.service"
+grep -q "^ExecStart=/usr/bin/rubricon-lookup --notifica ascolta %I$" /usr/lib/systemd/user/rubricon-ascolta@.service ||
+  fail "rubricon-ascolta@.service does not run the installed rubricon-lookup"
+grep -q "AGI(/usr/bin/rubricon-lookup,agi)" /usr/share/doc/rubricon/examples/extensions.conf || fail "no sample dialplan"
+for program in rubricon-lookup rubricon-directory; do
+  bash -n "/usr/share/bash-completion/completions/$program" || fail "no bash completion for $program"
+done
+
 echo "== the service's user and data"
 getent passwd "$service_user" >/dev/null || fail "no user $service_user"
 [ "$(stat -c %U "$state")" = "$service_user" ] || fail "$state does not belong to $service_user"

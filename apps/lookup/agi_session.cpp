@@ -2,8 +2,10 @@
 
 #include "engine/cp1252.h"
 #include "engine/errors.h"
+#include "lookup/output_format.h"
 #include "lookup/whole_number.h"
 
+#include <cctype>
 #include <map>
 
 namespace rubricon::lookup {
@@ -11,6 +13,8 @@ namespace rubricon::lookup {
 namespace {
 
 constexpr std::size_t kLongestName = 50;
+// Asterisk logs every AGI program's standard error together.
+constexpr const char* kLogMark = "rubricon-lookup agi: ";
 
 // The agi_ variables, "agi_name: value" a line, up to the blank line.
 std::map<std::string, std::string> ReadVariables(std::istream& in)
@@ -27,6 +31,35 @@ std::map<std::string, std::string> ReadVariables(std::istream& in)
             variables[line.substr(0, colon)] = line.substr(colon + 2);
     }
     return variables;
+}
+
+std::string Variable(const std::map<std::string, std::string>& variables, const std::string& name)
+{
+    const auto found = variables.find(name);
+    return found == variables.end() ? std::string() : found->second;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// What Asterisk and the networks put in place of a number or a name that the caller withholds.
+bool IsWithheld(const std::string& value)
+{
+    std::string lower = value;
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower.empty() || lower == "anonymous" || lower == "unknown" || lower == "private" || lower == "restricted";
+}
+
+// A name that came with the call: neither withheld nor the number written out again.
+bool IsNetworkName(const std::string& name)
+{
+    return !IsWithheld(name) && name.find_first_not_of("0123456789+-.()/ ") != std::string::npos;
 }
 
 // C0 controls, DEL, and the five bytes that Windows-1252 leaves unassigned, which come out as C1 controls.
@@ -56,33 +89,38 @@ std::string AgiQuotedName(const std::string& name)
     return quoted + "\"";
 }
 
-void RunAgi(const LookFunction& look, std::istream& in, std::ostream& out, std::ostream& err)
+void RunAgi(const LookFunction& look, bool replaceName, std::istream& in, std::ostream& out, std::ostream& err)
 {
+    // The call rings from the moment Asterisk starts the program.
+    const auto started = LookupClock::now();
     const auto variables = ReadVariables(in);
-    const auto callerId = variables.find("agi_callerid");
-    const std::string caller = callerId == variables.end() ? std::string() : callerId->second;
-    if (caller.empty() || caller == "unknown") {
-        err << "rubricon-lookup agi: chiamante sconosciuto o nascosto\n" << std::flush;
+    const std::string caller = Trimmed(Variable(variables, "agi_callerid"));
+    // Nothing to look up: not a failure, and nothing to say.
+    if (IsWithheld(caller))
         return;
-    }
+    if (!replaceName && IsNetworkName(Trimmed(Variable(variables, "agi_calleridname"))))
+        return;
     const auto cp1252 = Utf8ToCp1252(caller);
     CallerAnswer answer;
     try {
         const WholeNumber whole = SplitWholeNumber(cp1252 ? *cp1252 : caller);
-        answer = look(whole.prefix, whole.number);
+        answer = look(whole.prefix, whole.number, started);
     } catch (const Error& error) {
         answer.message = ErrorBoxText(error.what());
     }
     if (answer.outcome != LookupOutcome::found || answer.contact.name.empty()) {
-        const std::string why = answer.message.empty() ? std::string("nessun nominativo") : answer.message;
-        err << "rubricon-lookup agi: " << Cp1252ToUtf8(why) << "\n" << std::flush;
+        // The same two lines as the other commands, each marked for Asterisk's log.
+        err << kLogMark << MessageLine(answer.message.empty() ? std::string("nessun nominativo") : answer.message);
+        if (answer.detail)
+            err << kLogMark << MessageLine(*answer.detail);
+        err << std::flush;
         return;
     }
     out << "SET VARIABLE CALLERID(name) " << AgiQuotedName(answer.contact.name) << "\n" << std::flush;
     std::string reply;
     std::getline(in, reply);
     if (!reply.starts_with("200 result=1"))
-        err << "rubricon-lookup agi: Asterisk non ha accettato il nome: " << reply << "\n" << std::flush;
+        err << kLogMark << "Asterisk non ha accettato il nome: " << reply << "\n" << std::flush;
 }
 
 } // namespace rubricon::lookup

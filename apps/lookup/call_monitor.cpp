@@ -10,8 +10,6 @@ namespace rubricon::lookup {
 
 namespace {
 
-constexpr std::size_t kLongestNumber = 20;
-
 std::vector<std::string> Fields(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -56,11 +54,8 @@ std::optional<Ring> ReadMonitorLine(const std::string& line)
     if (fields.size() != 7 || !fields[6].empty() || fields[1] != "RING" || !IsMonitorTime(fields[0]) ||
         !AllDigits(fields[2]))
         return std::nullopt;
-    const std::string& caller = fields[3];
-    const std::string digits = caller.starts_with('+') ? caller.substr(1) : caller;
-    if (!AllDigits(digits) || caller.size() > kLongestNumber)
-        return std::nullopt;
-    return Ring {fields[0], caller};
+    // Whatever the caller field holds, a call came in: it is told, and the number judged by whoever looks it up.
+    return Ring {fields[0], fields[3]};
 }
 
 MonitorAddress ParseMonitorAddress(const std::string& text)

@@ -9,13 +9,14 @@ namespace rubricon::lookup {
 struct Ring {
     // "dd.mm.yy hh:mm:ss", as the router wrote it.
     std::string time;
-    // The caller's number as the router gives it: digits, maybe after a "+".
+    // The caller field as the router gives it: a number, nothing when the
+    // caller withholds it, or anything else a router may put there.
     std::string caller;
 };
 
 // One line of the call monitor, "dd.mm.yy hh:mm:ss;RING;id;caller;called;line;".
-// Nothing for the other events (CALL, CONNECT, DISCONNECT), for a call
-// without a caller number and for a line of any other form.
+// Nothing for the other events (CALL, CONNECT, DISCONNECT) and for a line
+// of any other form.
 std::optional<Ring> ReadMonitorLine(const std::string& line);
 
 // "HOST[:PORT]" of the monitor; 1012 unless given, IPv6 in brackets.

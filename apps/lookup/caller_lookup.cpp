@@ -7,11 +7,25 @@
 #include "engine/temp_files.h"
 #include "lookup/command_line.h"
 #include "lookup/local_service_hint.h"
+#include "lookup/proxy_cause.h"
+#include "lookup/stop_signals.h"
 #include "lookup/terminal_window.h"
 
 namespace rubricon::lookup {
 
-using Clock = std::chrono::steady_clock;
+using Clock = LookupClock;
+
+namespace {
+
+CallerAnswer TimedOut()
+{
+    CallerAnswer answer;
+    answer.outcome = LookupOutcome::timedOut;
+    answer.message = ErrorBoxText(kTimedOutMessage);
+    return answer;
+}
+
+} // namespace
 
 struct CallerLookup::Parts {
     Parts(const Hosts& hostSettings, std::ostream& messages)
@@ -28,9 +42,11 @@ struct CallerLookup::Parts {
     // Copies running at once, as a telephone exchange runs them for several
     // calls, each keep to files of their own.
     const ProcessTempFolder temp;
+    const FolderRemovedOnStop removedOnStop {temp.Path()};
     TerminalWindow window;
     LookupEngine engine;
-    bool throughProxy = false;
+    // HOST:PORT of the proxy, when the lookups go through one.
+    std::optional<std::string> proxy;
     std::optional<std::chrono::milliseconds> limit;
 };
 
@@ -42,19 +58,22 @@ CallerLookup::CallerLookup(const Hosts& hosts, const std::optional<std::string>&
     if (proxy) {
         const ProxyFields fields = SplitProxy(*proxy);
         m_parts->engine.StoreProxy(fields.host, fields.port);
-        m_parts->throughProxy = true;
+        m_parts->proxy = proxy;
     }
 }
 
 CallerLookup::~CallerLookup() = default;
 
-std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEngine&)>& operation)
+std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEngine&)>& operation,
+                                              Clock::time_point started)
 {
     Parts& parts = *m_parts;
     std::optional<Clock::time_point> until;
     std::optional<http::ExchangeDeadline> deadline;
     if (parts.limit) {
-        until = Clock::now() + *parts.limit;
+        until = started + *parts.limit;
+        if (Clock::now() >= *until)
+            return TimedOut();
         deadline.emplace(*until);
     }
     try {
@@ -65,22 +84,23 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
         // Engine errors and the platform's own carry Windows-1252 text alike.
         answer.message = ErrorBoxText(error.what());
         if (const auto& failure = parts.engine.LastFetchFailure()) {
-            answer.detail = FetchFailureText(*failure);
-            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.throughProxy))
+            answer.detail = parts.proxy ? ProxyCauseText(*failure, *parts.proxy) : FetchFailureText(*failure);
+            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.proxy.has_value()))
                 *answer.detail += ": " + *hint;
         }
         if (until && Clock::now() >= *until) {
-            answer.outcome = LookupOutcome::timedOut;
-            answer.message = ErrorBoxText(kTimedOutMessage);
+            CallerAnswer late = TimedOut();
+            late.detail = answer.detail;
+            return late;
         }
         return answer;
     }
 }
 
-CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number)
+CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number, Clock::time_point started)
 {
     ReversePage read;
-    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }))
+    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }, started))
         return std::move(*failed);
     CallerAnswer answer;
     // The card would show empty fields: a script must not take that for a caller.

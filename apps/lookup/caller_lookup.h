@@ -29,8 +29,12 @@ struct CallerAnswer {
     std::optional<std::string> detail;
 };
 
-// A reverse lookup of a prefix and a number (Windows-1252).
-using LookFunction = std::function<CallerAnswer(const std::string& prefix, const std::string& number)>;
+using LookupClock = std::chrono::steady_clock;
+
+// A reverse lookup of a prefix and a number (Windows-1252); the limit runs
+// from started, so that reading and splitting the number count against it.
+using LookFunction =
+    std::function<CallerAnswer(const std::string& prefix, const std::string& number, LookupClock::time_point started)>;
 
 // Lookups one after another through one engine, in a temporary folder of
 // the process's own: the update check runs before the first only. Messages
@@ -45,12 +49,15 @@ public:
     ~CallerLookup();
 
     // Never throws for what the lookup meets; a lookup that has not ended
-    // within the limit (the update check included) is timedOut.
-    CallerAnswer Look(const std::string& prefix, const std::string& number);
+    // within the limit from started (the update check included) is timedOut.
+    CallerAnswer Look(const std::string& prefix, const std::string& number,
+                      LookupClock::time_point started = LookupClock::now());
 
-    // Runs operation on the engine within the limit: nothing when it ends
-    // well, else the failed or timedOut answer with its message and detail.
-    std::optional<CallerAnswer> Run(const std::function<void(LookupEngine&)>& operation);
+    // Runs operation on the engine within the limit from started: nothing
+    // when it ends well, else the failed or timedOut answer with its message
+    // and detail. Past the limit already, the operation does not run.
+    std::optional<CallerAnswer> Run(const std::function<void(LookupEngine&)>& operation,
+                                    LookupClock::time_point started = LookupClock::now());
 
 private:
     struct Parts;

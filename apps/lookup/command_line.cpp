@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -40,13 +41,83 @@ std::string ToWindows1252(const std::string& argument, const std::string& what)
     return *converted;
 }
 
+// The fewest single-character edits that turn one word into the other.
+std::size_t EditDistance(const std::string& from, const std::string& to)
+{
+    std::vector<std::size_t> row(to.size() + 1);
+    for (std::size_t j = 0; j <= to.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[to.size()];
+}
+
+// Digits with the blanks and signs that numbers are written with.
+bool LooksLikeNumber(const std::string& text)
+{
+    return text.find_first_of("0123456789") != std::string::npos &&
+           text.find_first_not_of("0123456789+-./() ") == std::string::npos;
+}
+
+// A misspelt command is within two edits of the one meant.
+constexpr std::size_t kMostTypos = 2;
+
+// What the user most likely meant by a word where the command goes.
+std::string Suggestion(const std::string& name)
+{
+    const CommandShape* nearest = nullptr;
+    std::size_t distance = kMostTypos + 1;
+    for (const auto& shape : kCommands) {
+        const std::size_t edits = EditDistance(name, shape.name);
+        // A short word is too near to everything to be taken for a misspelling.
+        if (edits < distance && edits * 2 < name.size()) {
+            nearest = &shape;
+            distance = edits;
+        }
+    }
+    if (nearest)
+        return std::string("forse ") + nearest->name + "?";
+    if (LooksLikeNumber(name))
+        return "per un numero: rubricon-lookup numero \"" + name + "\"";
+    return "per un cognome: rubricon-lookup nome \"" + name + "\" \"\" LOCALITA; vedere --help";
+}
+
 const CommandShape& FindCommand(const std::string& name)
 {
     for (const auto& shape : kCommands) {
         if (name == shape.name)
             return shape;
     }
-    throw UsageError("Comando sconosciuto: " + ToWindows1252(name, "Il comando") + " (vedere --help)");
+    const std::string shown = ToWindows1252(name, "Il comando");
+    throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(shown) + ")");
+}
+
+// "numero +39 02 72117643" without quotes arrives as several values.
+bool IsNumberInPieces(const CommandShape& shape, const std::vector<std::string>& values)
+{
+    if (shape.command != Command::numero || values.size() < 2)
+        return false;
+    for (const auto& value : values) {
+        if (!LooksLikeNumber(value))
+            return false;
+    }
+    // Two pieces are a prefix and a number, unless the first is a country code.
+    return values.size() > 2 || values.front().starts_with('+') || values.front().starts_with("00");
+}
+
+std::string Joined(const std::vector<std::string>& values)
+{
+    std::string joined;
+    for (const auto& value : values)
+        joined += (joined.empty() ? "" : " ") + value;
+    return joined;
 }
 
 std::string CountMessage(const CommandShape& shape)
@@ -114,6 +185,7 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
     app.add_flag("-h,--help", help);
     app.add_flag("--json", request.json);
     app.add_flag("--notifica", request.notify);
+    app.add_flag("--sostituisci", request.replaceName);
     // A repeated option counts once, the last one given.
     CLI::Option* proxyOption = app.add_option("--proxy", proxy)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* limitOption = app.add_option("--limite", limit)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
@@ -141,11 +213,17 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
         throw UsageError("Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
 
     const CommandShape& shape = FindCommand(positional.front());
+    const std::vector<std::string> values(positional.begin() + 1, positional.end());
+    if (IsNumberInPieces(shape, values))
+        throw UsageError("Un numero con spazi va tra virgolette: rubricon-lookup numero \"" +
+                         ToWindows1252(Joined(values), "Il numero") + "\"");
     const std::size_t count = positional.size() - 1;
     if (count < shape.fewest || count > shape.valueNames.size())
         throw UsageError(CountMessage(shape));
     if (request.notify && shape.command != Command::ascolta)
         throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
+    if (request.replaceName && shape.command != Command::agi)
+        throw UsageError("L'opzione --sostituisci vale solo con il comando agi");
     request.command = shape.command;
     const std::size_t firstName = shape.valueNames.size() - count;
     for (std::size_t i = 0; i < count; ++i) {
@@ -205,6 +283,7 @@ std::string HelpText()
            "  --limite SECONDI    tempo massimo di ogni ricerca, controllo degli aggiornamenti\n"
            "                      compreso (agi: 3 secondi se non indicato)\n"
            "  --notifica          con ascolta, mostra anche una notifica sul desktop\n"
+           "  --sostituisci       con agi, sostituisce anche il nome dato dalla rete\n"
            "  -h, --help          mostra questo aiuto\n"
            "\n"
            "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"
@@ -221,7 +300,8 @@ std::string HelpText()
            "agi finisce sempre con 0, per non interrompere mai una chiamata; ascolta non\n"
            "finisce da s\xC3\xA9.\n"
            "\n"
-           "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP.\n";
+           "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP,\n"
+           "LC_ALL, LC_MESSAGES e LANG (la lingua delle parole del sistema nei messaggi).\n";
 }
 
 } // namespace rubricon::lookup

@@ -23,6 +23,8 @@ struct LookupRequest {
     std::optional<std::chrono::milliseconds> limit;
     // ascolta: each call also as a desktop notification.
     bool notify = false;
+    // agi: a name that the network gave with the call is replaced too.
+    bool replaceName = false;
 };
 
 // A command line that asks for nothing the program does.

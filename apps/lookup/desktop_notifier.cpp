@@ -1,5 +1,7 @@
 #include "lookup/desktop_notifier.h"
 
+#include "lookup/system_text.h"
+
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
@@ -10,6 +12,8 @@ namespace rubricon::lookup {
 
 namespace {
 
+constexpr const char* kNoBus = "bus di sessione non raggiungibile: ";
+
 struct BusCloser {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
 };
@@ -17,9 +21,18 @@ struct MessageUnref {
     void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
 };
 
-std::string Why(const char* step, int result, const sd_bus_error& error)
+// Why Notify failed, in the user's language where the system's words allow it.
+std::string Why(int result, const sd_bus_error& error)
 {
-    return std::string(step) + ": " + (error.message ? error.message : std::strerror(-result));
+    // No error from the bus itself: the bus was never reached.
+    if (!sd_bus_error_is_set(&error))
+        return std::string(kNoBus) + ErrnoText(-result);
+    if (sd_bus_error_has_names(&error, SD_BUS_ERROR_SERVICE_UNKNOWN, SD_BUS_ERROR_NAME_HAS_NO_OWNER))
+        return "nessun servizio di notifiche sul bus di sessione";
+    // The bus words its own errors in English only: an Italian reader gets the system's words for the same errno.
+    if (error.message != nullptr && !(UserReadsItalian() && sd_bus_error_get_errno(&error) != 0))
+        return std::string("notifica non mostrata: ") + error.message;
+    return "notifica non mostrata: " + ErrnoText(-result);
 }
 
 constexpr const char* kService = "org.freedesktop.Notifications";
@@ -68,7 +81,7 @@ std::optional<std::string> ShowNotification(const std::string& title, const std:
     sd_bus* opened = nullptr;
     const int open = sd_bus_open_user(&opened);
     if (open < 0)
-        return "bus di sessione non raggiungibile: " + std::string(std::strerror(-open));
+        return kNoBus + ErrnoText(-open);
     const std::unique_ptr<sd_bus, BusCloser> bus(opened);
 
     // The names and towns come from the directory: never markup of ours.
@@ -82,7 +95,7 @@ std::optional<std::string> ShowNotification(const std::string& title, const std:
     const std::unique_ptr<sd_bus_message, MessageUnref> reply(replied);
     std::optional<std::string> why;
     if (result < 0)
-        why = Why("notifica non mostrata", result, error);
+        why = Why(result, error);
     sd_bus_error_free(&error);
     return why;
 }

@@ -59,6 +59,13 @@ void Report(bool json, const std::string& message, const std::optional<std::stri
     err << std::flush;
 }
 
+LookFunction LookThrough(CallerLookup& lookup)
+{
+    return [&lookup](const std::string& prefix, const std::string& number, LookupClock::time_point started) {
+        return lookup.Look(prefix, number, started);
+    };
+}
+
 int StatusOf(LookupOutcome outcome)
 {
     switch (outcome) {
@@ -73,6 +80,7 @@ int StatusOf(LookupOutcome outcome)
 // A reverse lookup; a whole number is split first and, in JSON, tells its kind and district.
 int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
 {
+    const auto started = LookupClock::now();
     std::optional<WholeNumber> whole;
     if (request.values.size() == 1)
         whole = SplitWholeNumber(request.values[0]);
@@ -80,7 +88,7 @@ int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream
     const std::string& number = whole ? whole->number : request.values[1];
 
     CallerLookup lookup(hosts, request.proxy, request.limit, err);
-    const CallerAnswer answer = lookup.Look(prefix, number);
+    const CallerAnswer answer = lookup.Look(prefix, number, started);
     const bool found = answer.outcome == LookupOutcome::found;
     if (!request.json) {
         if (found)
@@ -117,8 +125,7 @@ int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std:
 {
     try {
         CallerLookup lookup(hosts, request.proxy, request.limit.value_or(kAgiLimit), err);
-        RunAgi([&](const std::string& prefix, const std::string& number) { return lookup.Look(prefix, number); }, in,
-               out, err);
+        RunAgi(LookThrough(lookup), request.replaceName, in, out, err);
     } catch (const std::exception& error) {
         err << "rubricon-lookup agi: " << Cp1252ToUtf8(ErrorBoxText(error.what())) << "\n" << std::flush;
     }
@@ -129,10 +136,8 @@ int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std:
 {
     const MonitorAddress address = ParseMonitorAddress(request.values[0]);
     CallerLookup lookup(hosts, request.proxy, request.limit, err);
-    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
-        return lookup.Look(prefix, number);
-    };
-    const NotifyFunction notify = request.notify ? NotifyFunction(ShowNotification) : NotifyFunction();
+    const LookFunction look = LookThrough(lookup);
+    const NotifyFunction notify = request.notify ? ToldOnce(ShowNotification) : NotifyFunction();
     FollowCallMonitor(
         address, [&](const std::string& line) { HandleMonitorLine(line, look, notify, request.json, out, err); }, err);
 }
@@ -156,10 +161,7 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
         case Command::numero: return ReverseLookup(request, hosts, out, err);
         case Command::numeri: {
             CallerLookup lookup(hosts, request.proxy, request.limit, err);
-            const LookFunction look = [&](const std::string& prefix, const std::string& number) {
-                return lookup.Look(prefix, number);
-            };
-            return RunNumberList(look, in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
+            return RunNumberList(LookThrough(lookup), in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
         }
         case Command::agi: return Agi(request, hosts, in, out, err);
         case Command::ascolta: Listen(request, hosts, out, err);

@@ -1,5 +1,6 @@
 #include "engine/hosts.h"
 #include "lookup/lookup_command.h"
+#include "lookup/stop_signals.h"
 
 #include <iostream>
 #include <string>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    rubricon::lookup::RemoveFoldersOnStopSignals();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     return rubricon::lookup::RunLookup(arguments, rubricon::Hosts::FromEnvironment(), std::cin, std::cout, std::cerr);
 }

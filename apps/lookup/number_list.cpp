@@ -7,10 +7,13 @@
 #include "lookup/whole_number.h"
 
 #include <string>
+#include <string_view>
 
 namespace rubricon::lookup {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // The line as a Windows-1252 text, as every engine text is; bytes that are not UTF-8 are taken as they are.
 std::string AsWindows1252(const std::string& line)
@@ -21,13 +24,14 @@ std::string AsWindows1252(const std::string& line)
 
 CallerAnswer Answer(const LookFunction& look, const std::string& number, std::optional<WholeNumber>& whole)
 {
+    const auto started = LookupClock::now();
     try {
         whole = SplitWholeNumber(number);
     } catch (const Error& error) {
         // Never sent to the site.
         return {LookupOutcome::failed, {}, ErrorBoxText(error.what()), std::nullopt};
     }
-    return look(whole->prefix, whole->number);
+    return look(whole->prefix, whole->number, started);
 }
 
 } // namespace
@@ -38,7 +42,10 @@ int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out,
     int status = kExitSuccess;
     std::size_t done = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    for (bool first = true; std::getline(in, line); first = false) {
+        // Windows editors start a UTF-8 text with a byte-order mark.
+        if (first && line.starts_with(kByteOrderMark))
+            line.erase(0, kByteOrderMark.size());
         if (line.ends_with('\r'))
             line.pop_back();
         if (line.find_first_not_of(" \t") == std::string::npos)

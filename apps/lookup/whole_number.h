@@ -18,7 +18,8 @@ struct WholeNumber {
 // "+39 06 1234 5678", "0039...", "3471234567"): a fixed line after its area
 // code with the 0, a mobile after the three-digit operator code, any other
 // number where libphonenumber puts its destination code. Throws Error (in
-// Windows-1252, as every text here) for a number that is not Italian or not valid.
+// Windows-1252, as every text here) for a number that is not Italian or not
+// valid, and, before any parsing, for a text longer than any number is written.
 WholeNumber SplitWholeNumber(const std::string& text);
 
 } // namespace rubricon::lookup

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -173,6 +174,49 @@ TEST(ProcessTempFolder, APrivateFolderInTempRemovedWithItsContent)
     }
     EXPECT_FALSE(FileExists(path));
     EXPECT_TRUE(std::filesystem::is_empty(temp.Path()));
+}
+
+// What a killed run left goes when the next run starts, and only that: a
+// live run's folder, links, other names and folders that are not private stay.
+TEST(ProcessTempFolder, FoldersOfRunsThatAreGoneAreRemovedAtStart)
+{
+    const ScopedTempFolder outside(false);
+    WriteWholeFile(outside.File("kept"), "not ours to delete");
+    ASSERT_EQ(::mkdir(outside.File("folder").c_str(), 0700), 0);
+    WriteWholeFile(outside.File("folder/kept"), "nor this");
+
+    const ScopedTempFolder temp;
+    const auto makeFolder = [&](const std::string& name, mode_t mode) {
+        const std::string path = temp.File(name);
+        EXPECT_EQ(::mkdir(path.c_str(), mode), 0) << name;
+        EXPECT_EQ(::chmod(path.c_str(), mode), 0) << name;
+        return path;
+    };
+    // A killed run's folder: its half-written page, a folder inside, links pointing out.
+    const std::string abandoned = makeFolder("rubricon-lookup-Ab12Cd", 0700);
+    WriteWholeFile(abandoned + "/rubricontemp.tmp.Xy34Zw", "half of a page");
+    ASSERT_EQ(::mkdir((abandoned + "/inner").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(outside.File("kept").c_str(), (abandoned + "/inner/file-link").c_str()), 0);
+    ASSERT_EQ(::symlink(outside.File("folder").c_str(), (abandoned + "/folder-link").c_str()), 0);
+    const std::string alsoAbandoned = makeFolder("rubricon-lookup-000000", 0700);
+    makeFolder("rubricon-lookup-open00", 0755);
+    makeFolder("rubricon-lookup-short", 0700);
+    makeFolder("other-Ab12Cd", 0700);
+    ASSERT_EQ(::symlink(outside.File("folder").c_str(), temp.File("rubricon-lookup-link00").c_str()), 0);
+
+    const ProcessTempFolder alive;
+    const ProcessTempFolder next;
+    EXPECT_FALSE(FileExists(abandoned));
+    EXPECT_FALSE(FileExists(alsoAbandoned));
+    EXPECT_TRUE(FileExists(alive.Path())) << "a live run's folder is held";
+    const std::string aliveName = std::filesystem::path(alive.Path()).filename();
+    const std::string nextName = std::filesystem::path(next.Path()).filename();
+    std::vector<std::string> expected {aliveName, nextName, "other-Ab12Cd", "rubricon-lookup-link00",
+                                       "rubricon-lookup-open00", "rubricon-lookup-short"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(temp.Path()), expected);
+    EXPECT_EQ(ReadWholeFile(outside.File("kept")), "not ours to delete");
+    EXPECT_EQ(ReadWholeFile(outside.File("folder/kept")), "nor this");
 }
 
 TEST(ProcessTempFolder, NoneWhenTempNamesNoFolder)

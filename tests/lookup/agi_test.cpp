@@ -52,7 +52,7 @@ std::string PageNaming(const std::string& name)
 }
 
 // What Asterisk sends before anything else, ending in the blank line.
-std::string Variables(const std::string& callerId)
+std::string Variables(const std::string& callerId, const std::string& callerName = "unknown")
 {
     return "agi_request: rubricon-lookup\n"
            "agi_channel: SIP/100-00000001\n"
@@ -61,7 +61,9 @@ std::string Variables(const std::string& callerId)
            "agi_callerid: " +
            callerId +
            "\n"
-           "agi_calleridname: unknown\n"
+           "agi_calleridname: " +
+           callerName +
+           "\n"
            "agi_context: default\n"
            "agi_extension: 100\n"
            "agi_priority: 1\n"
@@ -84,6 +86,7 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         std::vector<std::string> arguments = {"agi"};
         std::size_t requests = 2;
     };
+    // The limits leave room for loading the phone-number tables, which count against them.
     const std::vector<Case> cases {
         {"a holder found", "051 1234567", {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
@@ -94,14 +97,12 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
          "510 Invalid or unknown command\n"},
         {"no holder", "0511234567", {Reply(200, kVersionText), Reply(200, "<html>nessun risultato</html>")}, ""},
         {"the service fails", "0511234567", {Reply(200, kVersionText), Reply(500)}, ""},
-        {"withheld caller", "unknown", {}, "", "", {"agi"}, 0},
-        {"no caller at all", "", {}, "", "", {"agi"}, 0},
         {"a foreign caller is never looked up", "+33142685300", {}, "", "", {"agi"}, 0},
         {"a slow service: the lookup gives up within its limit", "0511234567", {Reply(200, kVersionText), hang}, "",
-         "", {"agi", "--limite", "0.5"}},
+         "", {"agi", "--limite", "2"}},
         {"a slow service without --limite: the default limit ends it", "0511234567", {Reply(200, kVersionText), hang},
          ""},
-        {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=0.5", "agi"}, 1},
+        {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=2", "agi"}, 1},
         {"a hostile name", "0511234567",
          {Reply(200, kVersionText), Reply(200, PageNaming("Bar \"Il \\Capo\"\r\nHANGUP\x07 e figli"))},
          "SET VARIABLE CALLERID(name) \"Bar \\\"Il \\\\Capo\\\"HANGUP e figli\""},
@@ -125,12 +126,93 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         EXPECT_EQ(asterisk.ReadToEnd(), "");
         EXPECT_EQ(asterisk.Wait(), 0);
         EXPECT_EQ(server.Requests().size(), c.requests);
-        // Asterisk logs the program's standard error: a quiet end says why.
+        // Asterisk logs the program's standard error: a quiet end after a lookup says why.
         if (c.command.empty() || c.answer != "200 result=1\n")
             EXPECT_NE(asterisk.Errors(), "");
         else
             EXPECT_EQ(asterisk.Errors(), "");
     }
+}
+
+// A withheld caller, or one whose name came with the call, is no failure:
+// nothing is looked up and nothing is said, unless --sostituisci asks for
+// the name to be replaced. A name that is only the number is no name.
+TEST(Agi, LeavesWithheldCallersAndGivenNamesAlone)
+{
+    struct Case {
+        const char* name;
+        std::string callerId, callerName;
+        std::vector<std::string> arguments;
+        bool looked;
+    };
+    const Case cases[] = {
+        {"no number at all", "", "unknown", {"agi"}, false},
+        {"unknown", "unknown", "unknown", {"agi"}, false},
+        {"anonymous in any case", "Anonymous", "Anonymous", {"agi"}, false},
+        {"private", "PRIVATE", "", {"agi"}, false},
+        {"restricted", "restricted", "restricted", {"agi"}, false},
+        {"blanks around", "  anonymous ", "", {"agi"}, false},
+        {"a name from the network is kept", "0511234567", "Mario Rossi", {"agi"}, false},
+        {"unless it is to be replaced", "0511234567", "Mario Rossi", {"--sostituisci", "agi"}, true},
+        {"a name that is the number", "0511234567", "0511234567", {"agi"}, true},
+        {"a name that is a number written out", "+390511234567", "+39 051 123-4567", {"agi"}, true},
+        {"no name", "0511234567", "", {"agi"}, true},
+        {"a withheld name", "0511234567", "Anonymous", {"agi"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTempFolder temp;
+        ScriptedHttpServer server;
+        server.Add(Reply(200, kVersionText));
+        server.Add(Reply(200, kWorkedExample));
+        PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, c.arguments,
+                              {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                               "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                              temp.Path());
+        asterisk.Write(Variables(c.callerId, c.callerName));
+        if (c.looked) {
+            EXPECT_EQ(asterisk.ReadLine(), "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\"");
+            asterisk.Write("200 result=1\n");
+        }
+        EXPECT_EQ(asterisk.ReadToEnd(), "");
+        EXPECT_EQ(asterisk.Wait(), 0);
+        EXPECT_EQ(server.Requests().size(), c.looked ? 2u : 0u);
+        EXPECT_EQ(asterisk.Errors(), "");
+    }
+}
+
+// Asterisk's log gets the failure and its cause, as the other commands print them.
+TEST(Agi, AFailureAndItsCauseGoToTheLog)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer server;
+    server.Add(Reply(200, kVersionText));
+    server.Add(Reply(500));
+    PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, {"agi"},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                          temp.Path());
+    asterisk.Write(Variables("0511234567"));
+    EXPECT_EQ(asterisk.ReadToEnd(), "");
+    EXPECT_EQ(asterisk.Wait(), 0);
+    EXPECT_EQ(asterisk.Errors(), "rubricon-lookup agi: I/O error 103.\nrubricon-lookup agi: il server ha risposto 500\n");
+}
+
+// A caller field of a megabyte once held the call for minutes: it is refused
+// before parsing, within the limit, and the call goes on untouched.
+TEST(Agi, AMegabyteCallerIsRefusedWithinTheLimit)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer server;
+    PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, {"--limite", "3", "agi"},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                          temp.Path());
+    asterisk.Write(Variables(std::string(1 << 20, '0')));
+    EXPECT_EQ(asterisk.ReadToEnd(), "");
+    EXPECT_EQ(asterisk.Wait(), 0);
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(asterisk.Errors(), "rubricon-lookup agi: Numero di telefono troppo lungo: " + std::string(24, '0') + "….\n");
 }
 
 // Asterisk may close the pipe without waiting for the command's answer.
@@ -143,11 +225,11 @@ TEST(RunAgi, AnEndedInputLeavesQuietly)
     found.contact.name = "Rossi";
     std::vector<std::string> looked;
     RunAgi(
-        [&](const std::string& prefix, const std::string& number) {
+        [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
             looked.push_back(prefix + "|" + number);
             return found;
         },
-        in, out, err);
+        false, in, out, err);
     EXPECT_EQ(looked, (std::vector<std::string> {"051|1234567"}));
     EXPECT_EQ(out.str(), "SET VARIABLE CALLERID(name) \"Rossi\"\n");
     EXPECT_NE(err.str(), "");

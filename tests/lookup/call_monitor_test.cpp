@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -44,15 +46,17 @@ TEST(ReadMonitorLine, OnlyIncomingCallsWithACaller)
         {"ring", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;", "16.12.26 14:03:11", "0612345678"},
         {"ring with CR", "16.12.26 14:03:11;RING;1;3471234567;5551234;SIP1;\r", "16.12.26 14:03:11", "3471234567"},
         {"ring from abroad", "01.01.27 00:00:00;RING;2;+33142685300;5551234;SIP0;", "01.01.27 00:00:00", "+33142685300"},
-        {"withheld caller", "16.12.26 14:03:11;RING;0;;5551234;SIP0;", std::nullopt, std::nullopt},
+        {"withheld caller", "16.12.26 14:03:11;RING;0;;5551234;SIP0;", "16.12.26 14:03:11", ""},
         {"outgoing call", "16.12.26 14:03:11;CALL;0;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
         {"connect", "16.12.26 14:03:15;CONNECT;0;0;0612345678;", std::nullopt, std::nullopt},
         {"disconnect", "16.12.26 14:04:15;DISCONNECT;0;60;", std::nullopt, std::nullopt},
         {"missing last separator", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0", std::nullopt, std::nullopt},
         {"a field too many", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;x;", std::nullopt, std::nullopt},
-        {"letters in the caller", "16.12.26 14:03:11;RING;0;06\x1B[2J;5551234;SIP0;", std::nullopt, std::nullopt},
-        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;", std::nullopt,
-         std::nullopt},
+        {"letters in the caller", "16.12.26 14:03:11;RING;0;06\x1B[2J;5551234;SIP0;", "16.12.26 14:03:11", "06\x1B[2J"},
+        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;", "16.12.26 14:03:11",
+         std::string(21, '1')},
+        {"a foreign number written with blanks", "16.12.26 14:03:11;RING;0;+44 20 7946 0958;5551234;SIP0;",
+         "16.12.26 14:03:11", "+44 20 7946 0958"},
         {"a bad time", "16.12.2026 14:03;RING;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
         {"a bad id", "16.12.26 14:03:11;RING;x;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
         {"ring in lower case", "16.12.26 14:03:11;ring;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
@@ -122,7 +126,7 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
     found.contact.name = "Caff\xE8 \"Roma\"";
     found.contact.town = "Forl\xEC (FC)";
     std::vector<std::string> looked, notified;
-    const LookFunction look = [&](const std::string& prefix, const std::string& number) {
+    const LookFunction look = [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
         looked.push_back(prefix + "|" + number);
         if (number == "1234567")
             return found;
@@ -154,6 +158,63 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
     EXPECT_EQ(looked, (std::vector<std::string> {"051|1234567", "051|1234567", "051|9999999", "051|9999999"}));
     EXPECT_EQ(notified, (std::vector<std::string> {"Caffè \"Roma\"|0511234567\nForlì (FC)", "sconosciuto|0519999999",
                                                    "sconosciuto|+33142685300"}));
+}
+
+// A call is told whatever its caller field holds; only an Italian number is looked up.
+TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
+{
+    std::vector<std::string> looked, notified;
+    const LookFunction look = [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
+        looked.push_back(prefix + "|" + number);
+        return CallerAnswer {LookupOutcome::noHolder, {}, kNoRecognisableResult, std::nullopt};
+    };
+    const NotifyFunction notify = [&](const std::string& title, const std::string& body) -> std::optional<std::string> {
+        notified.push_back(title + "|" + body);
+        return std::nullopt;
+    };
+    std::ostringstream out, err, json, jsonErr;
+    for (const std::string& caller : std::vector<std::string> {"+44 20 7946 0958", "", "06\x1B[2J", std::string(5000, '1'), "Caff\xE8"}) {
+        const std::string line = "16.12.26 14:03:11;RING;0;" + caller + ";5551234;SIP0;";
+        HandleMonitorLine(line, look, notify, false, out, err);
+        HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
+    }
+    EXPECT_EQ(looked, std::vector<std::string> {});
+    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t+44 20 7946 0958\tsconosciuto\n"
+                         "16.12.26 14:03:11\t\tsconosciuto\n"
+                         "16.12.26 14:03:11\t06?[2J\tsconosciuto\n"
+                         "16.12.26 14:03:11\t" + std::string(5000, '1') + "\tsconosciuto\n"
+                         "16.12.26 14:03:11\tCaffè\tsconosciuto\n");
+    // The withheld caller is no error.
+    EXPECT_EQ(err.str(), "+44 20 7946 0958: Il numero +44 20 7946 0958 non è un numero italiano.\n"
+                         "06?[2J: Numero di telefono non valido: 06?[2J.\n" +
+                             std::string(5000, '1') + ": Numero di telefono troppo lungo: " + std::string(24, '1') + "….\n"
+                             "Caffè: Numero di telefono non valido: Caffè.\n");
+    EXPECT_EQ(json.str(), "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"+44 20 7946 0958\", "
+                          "\"errore\": \"Il numero +44 20 7946 0958 non è un numero italiano.\"}\n"
+                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"\", \"errore\": \"Numero nascosto\"}\n"
+                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"06\\u001b[2J\", "
+                          "\"errore\": \"Numero di telefono non valido: 06\\u001b[2J.\"}\n"
+                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"" + std::string(5000, '1') + "\", "
+                          "\"errore\": \"Numero di telefono troppo lungo: " + std::string(24, '1') + "….\"}\n"
+                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"Caffè\", "
+                          "\"errore\": \"Numero di telefono non valido: Caffè.\"}\n");
+    EXPECT_EQ(notified, (std::vector<std::string> {"sconosciuto|+44 20 7946 0958", "sconosciuto|numero nascosto",
+                                                   "sconosciuto|06?[2J", "sconosciuto|" + std::string(5000, '1'),
+                                                   "sconosciuto|Caffè"}));
+}
+
+TEST(ToldOnce, AFailureIsToldAgainOnlyAfterASuccess)
+{
+    std::vector<bool> works {false, false, false, true, false, false};
+    std::size_t call = 0;
+    const NotifyFunction once = ToldOnce([&](const std::string&, const std::string&) -> std::optional<std::string> {
+        return works[call++] ? std::nullopt : std::optional<std::string>("nessun servizio");
+    });
+    std::vector<std::optional<std::string>> told;
+    for (std::size_t i = 0; i < works.size(); ++i)
+        told.push_back(once("t", "b"));
+    EXPECT_EQ(told, (std::vector<std::optional<std::string>> {"nessun servizio", std::nullopt, std::nullopt, std::nullopt,
+                                                              "nessun servizio", std::nullopt}));
 }
 
 // A router's call monitor on 127.0.0.1: each connection gets its lines;
@@ -246,12 +307,13 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
                           temp.Path());
     std::vector<std::string> lines;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const auto line = listener.ReadLine();
         ASSERT_TRUE(line) << "after " << i << " lines; standard error: " << listener.Errors();
         lines.push_back(*line);
     }
     EXPECT_EQ(lines, (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+                                                "16.12.26 09:00:02\t\tsconosciuto",
                                                 "16.12.26 09:00:04\t0519999999\tsconosciuto",
                                                 "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
                                                 "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"}));
@@ -281,12 +343,102 @@ TEST(Ascolta, KeepsTryingARouterThatIsDown)
     const ScopedTempFolder temp;
     const int port = test::FreeLoopbackPort();
     PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(port)},
-                          {"TEMP=" + temp.Path()}, temp.Path());
+                          {"TEMP=" + temp.Path(), "LC_MESSAGES=it_IT.UTF-8"}, temp.Path());
     // Refused at once, it waits and tries again instead of ending.
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), "non risponde") < 2)
         std::this_thread::sleep_for(50ms);
     EXPECT_GE(Occurrences(listener.Errors(), "non risponde"), 2u) << listener.Errors();
+    // The system's words in the user's language.
+    EXPECT_GE(Occurrences(listener.Errors(), "non risponde (Connessione rifiutata)\n"), 2u) << listener.Errors();
+}
+
+// ascolta runs until it is stopped: a stop removes its folder; a killed
+// run's folder, which nothing could remove, goes when the next run starts.
+TEST(Ascolta, LeavesNoFolderBehind)
+{
+    // Made before TEMP names the other, so that it lies outside.
+    const ScopedTempFolder outputs(false);
+    const ScopedTempFolder temp;
+    const int port = test::FreeLoopbackPort();
+    const auto startListener = [&] {
+        auto listener = std::make_unique<PipedProgram>(RUBRICON_LOOKUP_EXECUTABLE,
+                                                       std::vector<std::string> {"ascolta", "127.0.0.1:" + std::to_string(port)},
+                                                       std::vector<std::string> {"TEMP=" + temp.Path()}, outputs.Path());
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < until && Occurrences(listener->Errors(), "non risponde") < 1)
+            std::this_thread::sleep_for(20ms);
+        return listener;
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const auto listener = startListener();
+        ASSERT_EQ(test::FolderEntries(temp.Path()).size(), 1u) << listener->Errors();
+        EXPECT_EQ(listener->Stop(signal), signal);
+        EXPECT_EQ(test::FolderEntries(temp.Path()), std::vector<std::string> {});
+    }
+
+    const auto killed = startListener();
+    ASSERT_EQ(killed->Stop(SIGKILL), SIGKILL);
+    const auto left = test::FolderEntries(temp.Path());
+    ASSERT_EQ(left.size(), 1u);
+    const auto next = startListener();
+    const auto now = test::FolderEntries(temp.Path());
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_NE(now, left);
+    EXPECT_EQ(next->Stop(SIGTERM), SIGTERM);
+}
+
+// A line longer than any the router writes ends that connection with a
+// message in Italian; the next connection is read as usual.
+TEST(Ascolta, AnOverLongLineEndsTheConnectionClearly)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer services;
+    services.AnswerWith(Directory);
+    const ScriptedCallMonitor monitor({std::string(70000, 'x'), "16.12.26 09:01:00;RING;0;0511234567;5551234;SIP0;\n"});
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
+                          temp.Path());
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
+    listener.Kill();
+    const std::string errors = listener.Errors();
+    EXPECT_EQ(Occurrences(errors, "rubricon-lookup ascolta: il monitor delle chiamate ha mandato una riga di oltre 64 KB: "
+                                  "connessione chiusa\n"),
+              1u)
+        << errors;
+    EXPECT_EQ(Occurrences(errors, "Element not found"), 0u) << errors;
+}
+
+// The waits that ascolta announces, in order.
+std::vector<std::string> AnnouncedWaits(const std::string& errors)
+{
+    std::vector<std::string> waits;
+    const std::string mark = "nuovo tentativo tra ";
+    for (auto at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1))
+        waits.push_back(errors.substr(at + mark.size(), errors.find('\n', at) - at - mark.size()));
+    return waits;
+}
+
+// A router that accepts and closes at once, saying nothing, is waited for
+// longer each time, like one that refuses; one that spoke starts the waits over.
+TEST(Ascolta, ARouterThatClosesAtOnceIsWaitedForLongerEachTime)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer services;
+    services.AnswerWith(Directory);
+    const ScriptedCallMonitor monitor({"", "", "", "16.12.26 09:01:00;RING;0;0511234567;5551234;SIP0;\n", "", ""});
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
+                          temp.Path());
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && AnnouncedWaits(listener.Errors()).size() < 5)
+        std::this_thread::sleep_for(50ms);
+    listener.Kill();
+    EXPECT_EQ(AnnouncedWaits(listener.Errors()), (std::vector<std::string> {"1 s", "2 s", "4 s", "1 s", "2 s"}));
 }
 
 // The desktop's notification service, played by the test on a bus of its own: records each Notify.
@@ -417,6 +569,80 @@ std::unique_ptr<PipedProgram> NotifyingListener(const ScriptedCallMonitor& monit
         std::vector<std::string> {"TEMP=" + bus.Folder(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                                   "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()},
         bus.Folder());
+}
+
+// A session bus of the test's own that nobody serves notifications on and
+// that starts no service for a name asked for.
+class BareSessionBus {
+public:
+    BareSessionBus()
+        : m_config(WriteConfig(m_folder)),
+          m_daemon("/usr/bin/dbus-daemon", {"--config-file=" + m_config, "--nofork", "--nopidfile", "--print-address=1"},
+                   {"PATH=/usr/bin:/bin"}, m_folder.Path()),
+          m_address(m_daemon.ReadLine().value_or(""))
+    {
+    }
+    const std::string& Folder() const { return m_folder.Path(); }
+    const std::string& Address() const { return m_address; }
+
+private:
+    static std::string WriteConfig(const ScopedTempFolder& folder)
+    {
+        const std::string path = folder.File("bus.conf");
+        test::WriteWholeFile(path, "<busconfig><type>session</type><listen>unix:dir=" + folder.Path() +
+                                       "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                       "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                       "<allow own=\"*\"/></policy></busconfig>\n");
+        return path;
+    }
+
+    const ScopedTempFolder m_folder;
+    const std::string m_config;
+    PipedProgram m_daemon;
+    const std::string m_address;
+};
+
+// Without a session bus, or without a notification service on it, the
+// calls are still printed and the reason is told once, in the user's language.
+TEST(Ascolta, NotificationsThatCannotBeShownAreToldOnce)
+{
+    const BareSessionBus bare;
+    ASSERT_FALSE(bare.Address().empty());
+    const struct {
+        const char* name;
+        std::string busAddress, language, told;
+    } cases[] = {
+        {"no bus named, none where the user's would be, in Italian", "", "it_IT.UTF-8",
+         "rubricon-lookup ascolta: bus di sessione non raggiungibile: Nessun supporto trovato\n"},
+        {"the same in English", "", "C", "rubricon-lookup ascolta: bus di sessione non raggiungibile: No medium found\n"},
+        {"the bus named is not there", "unix:path=" + bare.Folder() + "/missing", "it_IT.UTF-8",
+         "rubricon-lookup ascolta: bus di sessione non raggiungibile: File o directory non esistente\n"},
+        {"no notification service", bare.Address(), "it_IT.UTF-8",
+         "rubricon-lookup ascolta: nessun servizio di notifiche sul bus di sessione\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedHttpServer services;
+        services.AnswerWith(Directory);
+        const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
+                                           "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"
+                                           "16.12.26 09:00:03;RING;3;3471234567;5551234;SIP0;\n"});
+        std::vector<std::string> environment {"TEMP=" + bare.Folder(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                                              "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "LC_MESSAGES=" + c.language};
+        if (!c.busAddress.empty())
+            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + c.busAddress);
+        PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
+                              {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())}, environment,
+                              bare.Folder());
+        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
+        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
+        // Once the third call is printed, the second call's notification has been tried.
+        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567");
+        listener.Kill();
+        const std::string errors = listener.Errors();
+        EXPECT_EQ(Occurrences(errors, c.told), 1u) << errors;
+        EXPECT_EQ(Occurrences(errors, "rubricon-lookup ascolta: "), 2u) << "only the start and the reason: " << errors;
+    }
 }
 
 TEST(Ascolta, NotifiesOnTheSessionBus)

@@ -114,10 +114,29 @@ TEST(Numeri, JsonLinesWithTheNumberAsGiven)
 
 TEST(Numeri, TheLimitHoldsForEachNumber)
 {
-    const ListRun run = RunNumbers({"numeri", "--limite", "0.5"}, "0513333333\n0511234567\n");
+    const ListRun run = RunNumbers({"numeri", "--limite", "2"}, "0513333333\n0511234567\n");
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "0513333333\t\t\n0511234567\tTitolare 051+1234567\tForlì (BO)\n");
     EXPECT_EQ(run.err, "0513333333: La ricerca non si è conclusa entro il tempo limite. (tempo scaduto)\n");
+}
+
+// A caller field of any size is refused before it is parsed, and the next number goes on.
+TEST(Numeri, ALineLongerThanAnyNumberIsRefusedAtOnce)
+{
+    const std::string huge(1 << 20, '0');
+    const ListRun run = RunNumbers({"numeri", "--limite", "30"}, huge + "\n0511234567\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.out, huge + "\t\t\n0511234567\tTitolare 051+1234567\tForlì (BO)\n");
+    EXPECT_EQ(run.err, huge + ": Numero di telefono troppo lungo: " + std::string(24, '0') + "….\n");
+}
+
+// Files saved by Windows editors start with a byte-order mark.
+TEST(Numeri, AByteOrderMarkIsNotPartOfTheFirstNumber)
+{
+    const ListRun run = RunNumbers({"numeri"}, "\xEF\xBB\xBF" "0511234567\r\n0515555555\r\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "0511234567\tTitolare 051+1234567\tForlì (BO)\n0515555555\tTitolare 051+5555555\tForlì (BO)\n");
+    EXPECT_EQ(run.err, "");
 }
 
 TEST(Numeri, EmptyInputIsSuccess)
@@ -145,7 +164,7 @@ TEST(RunNumberList, ProgressCountsOnStandardErrorOnly)
     found.contact.town = "Roma";
     std::istringstream in("0612345678\n0612345679\n");
     std::ostringstream out, err;
-    const int status = RunNumberList([&](const std::string&, const std::string&) { return found; }, in, out, err, false,
+    const int status = RunNumberList([&](const std::string&, const std::string&, LookupClock::time_point) { return found; }, in, out, err, false,
                                      true);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out.str(), "0612345678\tRossi\tRoma\n0612345679\tRossi\tRoma\n");

@@ -1,6 +1,7 @@
 #include "engine/build_config.h"
 #include "engine/text_rules.h"
 #include "loopback.h"
+#include "piped_program.h"
 #include "run_program.h"
 #include "scripted_http_server.h"
 #include "scoped_temp_folder.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <thread>
@@ -207,6 +210,24 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"GET http://directory.test/lastver.txt HTTP/1.1",
           "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
          true},
+        {"the proxy's own error names it",
+         {"--proxy", "{HOST}", "nome", "Rossi", "", "Roma"},
+         {Reply(200, kVersionText), Reply(502)},
+         1,
+         "",
+         "I/O error 103.\nil proxy {HOST} ha risposto 502\n",
+         {"GET http://directory.test/lastver.txt HTTP/1.1",
+          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         true},
+        {"the site's error through the proxy says so",
+         {"--proxy", "{HOST}", "--json", "nome", "Rossi", "", "Roma"},
+         {Reply(200, kVersionText), Reply(404)},
+         1,
+         "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 404 (attraverso il proxy {HOST})\"}\n",
+         "",
+         {"GET http://directory.test/lastver.txt HTTP/1.1",
+          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         true},
         {"proxy port refused like the proxy editor's",
          {"--proxy", "127.0.0.1:porta", "aggiornamenti"},
          {},
@@ -235,8 +256,9 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "",
          "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+        // Loading the phone-number tables counts against the limit too: 3 s leave room for it on a loaded machine.
         {"the limit covers the update check, as JSON",
-         {"--json", "--limite=0.5", "numero", "0511234567"},
+         {"--json", "--limite=3", "numero", "0511234567"},
          {hang},
          4,
          "{\"errore\": \"La ricerca non si è conclusa entro il tempo limite.\", \"dettaglio\": \"tempo scaduto\", "
@@ -364,8 +386,8 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
          "File not found.\nconnessione rifiutata" + hint + "\n"},
         {"another host refused is only refused", {"numero", "02", "1234567"}, false,
          "I/O error 103.\nconnessione rifiutata\n"},
-        {"through a proxy the refusal may be the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
-         "File not found.\nconnessione rifiutata\n"},
+        {"through a proxy the refusal is the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
+         "File not found.\nil proxy {DOWN} ha rifiutato la connessione\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,7 +406,7 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
             temp.Path());
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, ReplaceAll(c.err, "{SERVICE}", directory));
+        EXPECT_EQ(outcome.err, ReplaceAll(ReplaceAll(c.err, "{SERVICE}", directory), "{DOWN}", down));
     }
 }
 
@@ -460,6 +482,46 @@ TEST(RubriconLookup, AnotherUsersFilesInTheSharedFolderStopNothing)
     EXPECT_EQ(FolderEntries(ownFolder), std::vector<std::string> {"rubricontemp.tmp"});
     for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
         EXPECT_EQ(ReadWholeFile(path), "planted") << path;
+}
+
+// The regular files anywhere under folder.
+std::vector<std::string> FilesUnder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error))
+            files.push_back(it->path().string());
+    }
+    return files;
+}
+
+// A lookup stopped in the middle of a fetch removes its folder, with the
+// half-written page of the person looked up, and still ends by the signal.
+TEST(RubriconLookup, AStopSignalDuringAFetchLeavesNothingBehind)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(::strsignal(signal));
+        // Made before TEMP names the other, so that it lies outside.
+        const ScopedTempFolder outputs(false);
+        const ScopedTempFolder temp;
+        ScriptedHttpServer server;
+        server.Add(Reply(200, kVersionText));
+        ScriptedReply half;
+        half.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + kWorkedExample.substr(0, 2000)},
+                       {"", std::chrono::minutes(5)}};
+        server.Add(half);
+        test::PipedProgram lookup(RUBRICON_LOOKUP_EXECUTABLE, {"numero", "051", "1234567"},
+                                  {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                                   "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                                  outputs.Path());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until && FilesUnder(temp.Path()).empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_FALSE(FilesUnder(temp.Path()).empty()) << "the page never reached the disk: " << lookup.Errors();
+        EXPECT_EQ(lookup.Stop(signal), signal);
+        EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << FolderEntries(temp.Path()).front();
+    }
 }
 
 TEST(RubriconLookup, HelpInItalianOnStdout)

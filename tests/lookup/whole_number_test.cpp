@@ -57,9 +57,15 @@ TEST(SplitWholeNumber, RefusesForeignAndInvalidNumbersInItalian)
         {"unknown", "Numero di telefono non valido: unknown"},
         {"06", "Numero di telefono non valido: 06"},
         {"0612345678901234", "Numero di telefono non valido: 0612345678901234"},
+        // Up to 17 digits (15 and a leading 00) are parsed; more are refused before parsing.
+        {"00390612345678901", "Numero di telefono non valido: 00390612345678901"},
+        {"003906123456789012", "Numero di telefono troppo lungo: 003906123456789012\x85"},
+        {"(+39) 06-1234-5678-9012", "Numero di telefono non valido: (+39) 06-1234-5678-9012"},
+        {"06" + std::string(39, ' '), "Numero di telefono troppo lungo: 06" + std::string(22, ' ') + "\x85"},
+        {std::string(1 << 20, '0'), "Numero di telefono troppo lungo: " + std::string(24, '0') + "\x85"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 50));
         try {
             SplitWholeNumber(c.text);
             ADD_FAILURE() << "accepted";

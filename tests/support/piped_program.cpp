@@ -118,6 +118,18 @@ int PipedProgram::Wait()
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int PipedProgram::Stop(int signal)
+{
+    if (m_pid < 0)
+        return 0;
+    ::kill(m_pid, signal);
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    m_pid = -1;
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
 void PipedProgram::Kill()
 {
     if (m_pid < 0)

@@ -29,6 +29,8 @@ public:
     // Waits for it to exit; its exit status, or -1 when a signal ended it.
     int Wait();
     void Kill();
+    // Sends signal and waits for the program to end: the signal that ended it, or 0 when it exited.
+    int Stop(int signal);
     std::string Errors() const;
 
 private:
