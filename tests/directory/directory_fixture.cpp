@@ -11,6 +11,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <iostream>
 #include <sstream>
 
 namespace rubricon::directory::test {
@@ -108,7 +109,13 @@ RawReply Get(unsigned short port, const std::string& target)
 }
 
 RunningService::RunningService(const std::string& location, const std::string& latestVersion, unsigned threads)
-    : m_service(location, latestVersion, {asio::ip::make_address("127.0.0.1"), 0}, threads),
+    : RunningService(location, ServiceSettings(latestVersion), threads, std::cerr)
+{
+}
+
+RunningService::RunningService(const std::string& location, const ServiceSettings& settings, unsigned threads,
+                               std::ostream& log)
+    : m_service(location, settings, {asio::ip::make_address("127.0.0.1"), 0}, threads, log),
       m_thread([this] { m_service.Run(); })
 {
 }

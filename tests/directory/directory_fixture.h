@@ -72,8 +72,10 @@ RawReply Get(unsigned short port, const std::string& target);
 class RunningService {
 public:
     // Two threads unless told: every connection after the first goes to another thread than the one before.
+    // The request log goes to log, standard error unless told.
     explicit RunningService(const std::string& location, const std::string& latestVersion = kVersionText,
                             unsigned threads = 2);
+    RunningService(const std::string& location, const ServiceSettings& settings, unsigned threads, std::ostream& log);
     RunningService(const RunningService&) = delete;
     RunningService& operator=(const RunningService&) = delete;
     ~RunningService();

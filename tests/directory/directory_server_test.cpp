@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include <string>
@@ -225,7 +226,8 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
-    RequestRouter router(store, kVersionText);
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings(kVersionText), metrics);
 
     EXPECT_THROW(store.Remove("06 1234567"), StoreError);
     Entry added = FixtureEntries().front();
@@ -319,9 +321,12 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
 #endif
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    RequestRouter router(store, kVersionText);
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings(kVersionText), metrics);
+    std::ostringstream log;
+    RequestLog requestLog(log);
     boost::asio::io_context context;
-    DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router);
+    DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router, {metrics, requestLog});
     server.Start();
 
     const IdleConnections clients(server.Port(), 3);
