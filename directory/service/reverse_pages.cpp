@@ -9,6 +9,13 @@ namespace rubricon::directory {
 
 namespace {
 
+// The reader drops line ends and stops at Ctrl-Z: a blank in their place, in
+// an entry the import let through before it refused them, keeps the rest of the page readable.
+char Readable(char c)
+{
+    return c == '\r' || c == '\n' || c == '\x1A' ? ' ' : c;
+}
+
 // The reader shows the name exactly as cut, undoing no entity: "&", quotes
 // and ">" stay bare so that "Rossi & Figli" and "Bar \"Da Mario\"" read right.
 // Only "<" is escaped, as HTML needs; the import refuses it.
@@ -16,7 +23,7 @@ std::string NameText(std::string_view cp1252)
 {
     std::string escaped;
     for (const char c : cp1252) {
-        escaped += c == '<' ? std::string("&lt;") : std::string(1, c);
+        escaped += c == '<' ? std::string("&lt;") : std::string(1, Readable(c));
     }
     return escaped;
 }
@@ -27,7 +34,7 @@ std::string AddressText(std::string_view cp1252)
 {
     std::string escaped;
     for (const char c : cp1252) {
-        escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, c);
+        escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, Readable(c));
     }
     return escaped;
 }

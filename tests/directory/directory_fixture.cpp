@@ -8,6 +8,8 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -106,6 +108,21 @@ std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::strin
 RawReply Get(unsigned short port, const std::string& target)
 {
     return Exchange(port, {GetRequest(target)}).front();
+}
+
+std::string SendUntilClosed(unsigned short port, const std::string& bytes)
+{
+    asio::io_context context;
+    asio::ip::tcp::socket socket(context);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer(bytes));
+    std::string received;
+    boost::system::error_code error;
+    asio::read(socket, asio::dynamic_buffer(received), error);
+    if (error != asio::error::eof) {
+        throw std::runtime_error("the connection ended with " + error.message());
+    }
+    return received;
 }
 
 RunningService::RunningService(const std::string& location, const std::string& latestVersion, unsigned threads)

@@ -67,6 +67,10 @@ std::string GetRequest(const std::string& target, bool keepAlive = false);
 std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::string>& requests);
 RawReply Get(unsigned short port, const std::string& target);
 
+// Sends bytes on one connection to 127.0.0.1:port and returns all the service
+// sends back until it closes: once it has, it has counted and logged every reply.
+std::string SendUntilClosed(unsigned short port, const std::string& bytes);
+
 // The real service on 127.0.0.1 at a port the system picks, on threads of
 // its own, each reading the database at location (a file or a URI) through its own store.
 class RunningService {
