@@ -23,10 +23,10 @@ constexpr const char* kHtml = "text/html; charset=windows-1252";
 constexpr const char* kUnavailable = "Servizio non disponibile";
 
 // Every page the service has, as the log names it.
-constexpr std::string_view kRoutes[] = {"/",           "/api/api.php",   "/it/italy/Inverse.aspx",
-                                        "/it/italy/map.aspx", "/lastver.txt", "/downloads.php",
-                                        "/donazioni.php", "/robots.txt",  "/health",
-                                        "/metrics"};
+constexpr std::string_view kRoutes[] = {
+    "/",           "/api/api.php", "/it/italy/Inverse.aspx", "/it/italy/map.aspx", "/lastver.txt",
+    "/downloads.php", "/donazioni.php", "/robots.txt", "/health", "/metrics",
+};
 
 using Parameters = std::map<std::string, std::string>;
 
