@@ -24,7 +24,7 @@ constexpr const char* kUnavailable = "Servizio non disponibile";
 
 // Every page the service has, as the log names it.
 constexpr std::string_view kRoutes[] = {
-    "/",           "/api/api.php", "/it/italy/Inverse.aspx", "/it/italy/map.aspx", "/lastver.txt",
+    "/", "/api/api.php", "/it/italy/Inverse.aspx", "/it/italy/map.aspx", "/lastver.txt",
     "/downloads.php", "/donazioni.php", "/robots.txt", "/health", "/metrics",
 };
 
