@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace rubricon::directory;
     auto& store = Store();
-    RequestRouter router(store, "2.0.1.0");
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings("2.0.1.0"), metrics);
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::int64_t before = store.Count();
     for (const std::string& target : {"/api/api.php?" + input, "/it/italy/Inverse.aspx?qPhone=" + input, input}) {

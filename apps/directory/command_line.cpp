@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 namespace rubricon::directory {
 
@@ -34,7 +35,7 @@ const char* const kGeneralHelp =
     "\n"
     "Comandi:\n"
     "  serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO] [--threads N]\n"
-    "                          avvia il servizio HTTP\n"
+    "        [--contact TESTO]  avvia il servizio HTTP\n"
     "  import FILE.csv [--db DATABASE]   importa le voci di un file CSV\n"
     "  remove NUMERO [--db DATABASE]     cancella la voce con quel numero\n"
     "  demo [--db DATABASE] [--entries N]  crea il database dimostrativo\n"
@@ -47,7 +48,7 @@ const char* const kGeneralHelp =
 
 const char* const kServeHelp =
     "Uso: rubricon-directory serve [--listen INDIRIZZO:PORTA] [--db DATABASE] [--latest-version TESTO]\n"
-    "                              [--threads N]\n"
+    "                              [--threads N] [--contact TESTO]\n"
     "\n"
     "Risponde alle ricerche di Rubricon su HTTP/1.1.\n"
     "  --listen          indirizzo IP e porta (predefinito 127.0.0.1:8631; per IPv6 [::1]:8631)\n"
@@ -55,7 +56,9 @@ const char* const kServeHelp =
     "                    postgresql://, anche di una replica in sola lettura\n"
     "  --latest-version  versione pubblicata in /lastver.txt (predefinita: quella del programma)\n"
     "  --threads         quanti thread rispondono, ciascuno con la sua connessione al database\n"
-    "                    (predefinito: uno per processore)\n";
+    "                    (predefinito: uno per processore)\n"
+    "  --contact         recapito del gestore per le richieste di cancellazione e di consenso\n"
+    "                    alla ricerca inversa, mostrato nella pagina iniziale\n";
 
 const char* const kImportHelp =
     "Uso: rubricon-directory import FILE.csv [--db DATABASE]\n"
@@ -108,6 +111,7 @@ struct Arguments {
     std::string latestVersion = kVersionText;
     std::string entries = std::to_string(kDemoEntries);
     std::string threads = std::to_string(DefaultServiceThreads());
+    std::string contact;
     // The CSV file of import, the number of remove.
     std::string operand;
     bool help = false;
@@ -164,7 +168,9 @@ int Serve(const Arguments& arguments, std::ostream& out)
         throw Error("il database " + path +
                     " non esiste: crearlo con 'rubricon-directory demo' o 'rubricon-directory import'");
     }
-    ThreadedService service(path, arguments.latestVersion, endpoint, threads);
+    // One line per request goes to standard error, the journal under the service unit.
+    ThreadedService service(path, ServiceSettings(arguments.latestVersion, arguments.contact), endpoint, threads,
+                            std::cerr);
     boost::asio::signal_set signals(service.MainContext(), SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) { service.Stop(); });
     out << "rubricon-directory: in ascolto su " << endpoint.address().to_string() << ":" << service.Port()
@@ -358,6 +364,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     commands[0].app->add_option("--listen", arguments.listen);
     commands[0].app->add_option("--latest-version", arguments.latestVersion);
     commands[0].app->add_option("--threads", arguments.threads);
+    commands[0].app->add_option("--contact", arguments.contact);
     commands[3].app->add_option("--entries", arguments.entries);
 
     // CLI11 takes the arguments last first.

@@ -27,7 +27,10 @@ constexpr std::chrono::milliseconds kAcceptRetry {100};
 // One connection: read a request, answer it, and go on while both sides keep it alive.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(tcp::socket&& socket, RequestRouter& router) : m_stream(std::move(socket)), m_router(router) {}
+    Session(tcp::socket&& socket, RequestRouter& router, ReplyRecords records)
+        : m_stream(std::move(socket)), m_router(router), m_records(records)
+    {
+    }
 
     void Start() { Read(); }
 
@@ -44,6 +47,9 @@ private:
 
     void OnRead(beast::error_code error, std::size_t)
     {
+        m_started = std::chrono::steady_clock::now();
+        m_method = "-";
+        m_route = "-";
         if (error == http::error::end_of_stream || error == beast::error::timeout || error == asio::error::eof ||
             error == asio::error::connection_reset || error == asio::error::operation_aborted) {
             return Close();
@@ -58,16 +64,24 @@ private:
             return Send(Plain(400, "Richiesta non valida"), false);
         }
         const auto& request = m_parser->get();
-        if (request.method() != http::verb::get) {
+        m_method = request.method_string();
+        m_route = kUnknownRoute;
+        const bool head = request.method() == http::verb::head;
+        if (request.method() != http::verb::get && !head) {
             auto reply = Plain(405, "Metodo non ammesso");
-            reply.set(http::field::allow, "GET");
+            reply.set(http::field::allow, "GET, HEAD");
             return Send(std::move(reply), request.keep_alive());
         }
         const HttpReply answer = m_router.Answer(request.target());
+        m_route = answer.route;
         http::response<http::string_body> reply {static_cast<http::status>(answer.status), request.version()};
         reply.set(http::field::content_type, answer.contentType);
         reply.body() = answer.body;
         reply.prepare_payload();
+        if (head) {
+            // The headers, Content-Length included, are those of the GET; a body would be read as the next reply.
+            reply.body().clear();
+        }
         Send(std::move(reply), request.keep_alive());
     }
 
@@ -92,6 +106,9 @@ private:
 
     void OnWrite(bool keepAlive, beast::error_code error, std::size_t)
     {
+        const auto duration = std::chrono::steady_clock::now() - m_started;
+        m_records.metrics.CountReply(m_reply->result_int(), duration);
+        m_records.log.Write(m_method, m_route, m_reply->result_int(), duration);
         if (error || !keepAlive) {
             return Close();
         }
@@ -111,17 +128,23 @@ private:
     std::optional<http::request_parser<http::empty_body>> m_parser;
     std::shared_ptr<http::response<http::string_body>> m_reply;
     RequestRouter& m_router;
+    ReplyRecords m_records;
+    // What the log and the counters say of the request being answered.
+    std::chrono::steady_clock::time_point m_started;
+    std::string m_method;
+    std::string_view m_route;
 };
 
 } // namespace
 
-DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint& endpoint, RequestRouter& router)
-    : DirectoryServer(endpoint, {ServiceLane {context, router}})
+DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint& endpoint, RequestRouter& router,
+                                 ReplyRecords records)
+    : DirectoryServer(endpoint, {ServiceLane {context, router}}, records)
 {
 }
 
-DirectoryServer::DirectoryServer(const tcp::endpoint& endpoint, std::vector<ServiceLane> lanes)
-    : m_lanes(std::move(lanes)), m_acceptor(m_lanes.front().context), m_retry(m_lanes.front().context)
+DirectoryServer::DirectoryServer(const tcp::endpoint& endpoint, std::vector<ServiceLane> lanes, ReplyRecords records)
+    : m_lanes(std::move(lanes)), m_records(records), m_acceptor(m_lanes.front().context), m_retry(m_lanes.front().context)
 {
     beast::error_code error;
     m_acceptor.open(endpoint.protocol(), error);
@@ -188,7 +211,7 @@ void DirectoryServer::Accept()
             return;
         }
         // The socket belongs to the lane's context, so its handlers run on the lane's thread.
-        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router)] {
+        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router, m_records)] {
             session->Start();
         });
         AcceptWaiting();
@@ -211,7 +234,7 @@ void DirectoryServer::AcceptWaiting()
             return; // would_block: the queue is empty; any other error shows on the next async accept
         }
         NextLane();
-        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router)] {
+        asio::post(lane.context, [session = std::make_shared<Session>(std::move(socket), lane.router, m_records)] {
             session->Start();
         });
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "directory/service/request_log.h"
 #include "directory/service/request_router.h"
+#include "directory/service/service_metrics.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -21,16 +23,23 @@ struct ServiceLane {
     RequestRouter& router;
 };
 
+// Where every lane reports each reply it sends.
+struct ReplyRecords {
+    ServiceMetrics& metrics;
+    RequestLog& log;
+};
+
 // HTTP/1.1 with keep-alive: each connection stays on one lane, whose router
-// answers its requests one at a time.
+// answers its requests one at a time. HEAD is answered as GET, without the body.
 class DirectoryServer {
 public:
     // Listens at once, accepting on the first lane's context and handing the
     // connections to the lanes in turn; throws Error when the address cannot be used (busy port).
-    DirectoryServer(const boost::asio::ip::tcp::endpoint& endpoint, std::vector<ServiceLane> lanes);
+    DirectoryServer(const boost::asio::ip::tcp::endpoint& endpoint, std::vector<ServiceLane> lanes,
+                    ReplyRecords records);
     // Everything on one lane.
     DirectoryServer(boost::asio::io_context& context, const boost::asio::ip::tcp::endpoint& endpoint,
-                    RequestRouter& router);
+                    RequestRouter& router, ReplyRecords records);
 
     unsigned short Port() const;
     void Start();
@@ -43,6 +52,7 @@ private:
     ServiceLane& NextLane();
 
     std::vector<ServiceLane> m_lanes;
+    ReplyRecords m_records;
     std::size_t m_nextLane = 0;
     boost::asio::ip::tcp::acceptor m_acceptor;
     boost::asio::steady_timer m_retry;

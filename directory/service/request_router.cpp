@@ -1,13 +1,17 @@
 #include "directory/service/request_router.h"
 
+#include "directory/service/public_pages.h"
 #include "directory/service/query_string.h"
 #include "directory/service/reverse_pages.h"
 #include "directory/service/service_text.h"
 #include "directory/store/search_words.h"
 #include "engine/cp1252.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace rubricon::directory {
@@ -16,6 +20,13 @@ namespace {
 
 constexpr const char* kPlainText = "text/plain; charset=windows-1252";
 constexpr const char* kHtml = "text/html; charset=windows-1252";
+constexpr const char* kUnavailable = "Servizio non disponibile";
+
+// Every page the service has, as the log names it.
+constexpr std::string_view kRoutes[] = {
+    "/", "/api/api.php", "/it/italy/Inverse.aspx", "/it/italy/map.aspx", "/lastver.txt",
+    "/downloads.php", "/donazioni.php", "/robots.txt", "/health", "/metrics",
+};
 
 using Parameters = std::map<std::string, std::string>;
 
@@ -70,8 +81,25 @@ HttpReply Refusal(const BadRequest& refusal)
 
 } // namespace
 
-RequestRouter::RequestRouter(DirectoryStore& store, std::string latestVersion)
-    : m_store(store), m_latestVersion(std::move(latestVersion))
+std::string_view OriginForm(std::string_view target)
+{
+    const std::size_t schemeEnd = target.find("://");
+    if (target.starts_with('/') || schemeEnd == std::string_view::npos) {
+        return target;
+    }
+    std::string scheme(target.substr(0, schemeEnd));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme != "http" && scheme != "https") {
+        return target;
+    }
+    // The authority ends where the path begins; without a path the target is the root.
+    const std::size_t pathStart = target.find('/', schemeEnd + 3);
+    return pathStart == std::string_view::npos ? std::string_view("/") : target.substr(pathStart);
+}
+
+RequestRouter::RequestRouter(DirectoryStore& store, ServiceSettings settings, ServiceMetrics& metrics)
+    : m_store(store), m_settings(std::move(settings)), m_metrics(metrics)
 {
     // Every request the service answers is a search, so no request can change the directory.
     m_store.RefuseWrites();
@@ -79,39 +107,59 @@ RequestRouter::RequestRouter(DirectoryStore& store, std::string latestVersion)
 
 HttpReply RequestRouter::Answer(std::string_view target)
 {
+    target = OriginForm(target);
     const std::size_t mark = target.find('?');
     const std::string_view path = target.substr(0, mark);
     const std::string_view query = mark == std::string_view::npos ? std::string_view() : target.substr(mark + 1);
+    HttpReply reply;
     // A search carries what the user typed, of any length: its fields say what is too long.
     if (target.size() > kMaxTargetBytes && path != "/api/api.php") {
-        return {414, kPlainText, "Richiesta non valida: indirizzo troppo lungo"};
+        reply = {414, kPlainText, "Richiesta non valida: indirizzo troppo lungo"};
+    } else {
+        try {
+            reply = Route(path, query);
+        } catch (const BadRequest& refusal) {
+            reply = Refusal(refusal);
+        }
     }
-    try {
-        if (path == "/") {
-            return Home();
-        }
-        if (path == "/api/api.php") {
-            return Search(query);
-        }
-        if (path == "/it/italy/Inverse.aspx") {
-            return Inverse(query);
-        }
-        if (path == "/it/italy/map.aspx") {
-            return {200, kHtml, MapPage(DecodeQuery(query))};
-        }
-        if (path == "/lastver.txt") {
-            return {200, kPlainText, m_latestVersion};
-        }
-        if (path == "/downloads.php") {
-            return {200, kHtml, DownloadsPage(m_latestVersion)};
-        }
-        if (path == "/donazioni.php") {
-            return {200, kHtml, DonationsPage()};
-        }
-        return {404, kPlainText, "Pagina non trovata"};
-    } catch (const BadRequest& refusal) {
-        return Refusal(refusal);
+    const auto known = std::find(std::begin(kRoutes), std::end(kRoutes), path);
+    reply.route = known == std::end(kRoutes) ? kUnknownRoute : *known;
+    return reply;
+}
+
+HttpReply RequestRouter::Route(std::string_view path, std::string_view query)
+{
+    if (path == "/") {
+        return Home();
     }
+    if (path == "/api/api.php") {
+        return Search(query);
+    }
+    if (path == "/it/italy/Inverse.aspx") {
+        return Inverse(query);
+    }
+    if (path == "/it/italy/map.aspx") {
+        return {200, kHtml, MapPage(DecodeQuery(query))};
+    }
+    if (path == "/lastver.txt") {
+        return {200, kPlainText, m_settings.latestVersion};
+    }
+    if (path == "/downloads.php") {
+        return {200, kHtml, DownloadsPage(m_settings.latestVersion)};
+    }
+    if (path == "/donazioni.php") {
+        return {200, kHtml, DonationsPage(m_settings.contact)};
+    }
+    if (path == "/robots.txt") {
+        return {200, kPlainText, RobotsText()};
+    }
+    if (path == "/health") {
+        return Health();
+    }
+    if (path == "/metrics") {
+        return Metrics();
+    }
+    return {404, kPlainText, "Pagina non trovata"};
 }
 
 HttpReply RequestRouter::Search(std::string_view query)
@@ -121,6 +169,7 @@ HttpReply RequestRouter::Search(std::string_view query)
     if (kind == parameters.end() || (kind->second != "1" && kind->second != "2")) {
         throw BadRequest(400, "Richiesta non valida: tipo di ricerca sconosciuto");
     }
+    m_metrics.CountSearch(kind->second == "1" ? SearchKind::name : SearchKind::address);
     try {
         SearchResult result;
         if (kind->second == "1") {
@@ -138,6 +187,7 @@ HttpReply RequestRouter::Search(std::string_view query)
         // The result list shows a reply as it came: one record, the reason.
         return {200, kPlainText, ToCp1252(refusal.what())};
     } catch (const StoreError&) {
+        m_metrics.CountStoreError();
         // The program shows this reply as "service unavailable, try later".
         return {200, kPlainText, "OOO"};
     }
@@ -146,22 +196,49 @@ HttpReply RequestRouter::Search(std::string_view query)
 HttpReply RequestRouter::Home()
 {
     try {
-        return {200, kHtml, HomePage(m_store.Count())};
+        return {200, kHtml, HomePage(m_store.Count(), m_settings.contact, m_settings.demo)};
     } catch (const StoreError&) {
-        return {503, kPlainText, "Servizio non disponibile"};
+        m_metrics.CountStoreError();
+        return {503, kPlainText, kUnavailable};
     }
 }
 
 HttpReply RequestRouter::Inverse(std::string_view query)
 {
+    m_metrics.CountSearch(SearchKind::reverse);
     const Parameters parameters = DecodeQuery(query);
     const auto phone = parameters.find("qPhone");
     try {
         return {200, kHtml, InversePage(phone == parameters.end() ? std::nullopt
                                                                   : m_store.FindConsentingByPhone(phone->second))};
     } catch (const StoreError&) {
-        return {503, kPlainText, "Servizio non disponibile"};
+        m_metrics.CountStoreError();
+        return {503, kPlainText, kUnavailable};
     }
+}
+
+HttpReply RequestRouter::Health()
+{
+    // Counting the entries takes one query: the store answers, or it is not there.
+    try {
+        m_store.Count();
+        return {200, kPlainText, "OK"};
+    } catch (const StoreError&) {
+        m_metrics.CountStoreError();
+        return {503, kPlainText, kUnavailable};
+    }
+}
+
+HttpReply RequestRouter::Metrics()
+{
+    std::optional<std::int64_t> entries;
+    try {
+        entries = m_store.Count();
+    } catch (const StoreError&) {
+        // The counters still tell what happened; the missing gauge and the error say the store is away.
+        m_metrics.CountStoreError();
+    }
+    return {200, "text/plain; version=0.0.4; charset=utf-8", m_metrics.Exposition(entries)};
 }
 
 } // namespace rubricon::directory

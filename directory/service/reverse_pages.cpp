@@ -1,5 +1,6 @@
 #include "directory/service/reverse_pages.h"
 
+#include "directory/service/html_text.h"
 #include "directory/service/query_string.h"
 #include "directory/service/service_text.h"
 #include "engine/cp1252.h"
@@ -8,36 +9,48 @@ namespace rubricon::directory {
 
 namespace {
 
-std::string PageStart(const std::string& title)
+// The reader drops line ends and stops at Ctrl-Z: a blank in their place, in
+// an entry the import let through before it refused them, keeps the rest of the page readable.
+char Readable(char c)
 {
-    return "<!DOCTYPE html>\r\n<html lang=\"it\"><head><meta charset=\"windows-1252\">\r\n<title>" + title +
-           "</title></head>\r\n<body>\r\n";
+    return c == '\r' || c == '\n' || c == '\x1A' ? ' ' : c;
 }
 
-const char* const kPageEnd = "</body></html>\r\n";
-
-// The reader takes everything up to the first comma as the street, and the
-// town from a fixed offset after it: no comma or extra blank may come earlier.
-std::string LinePiece(std::string_view utf8)
+// The reader shows the name exactly as cut, undoing no entity: "&", quotes
+// and ">" stay bare so that "Rossi & Figli" and "Bar \"Da Mario\"" read right.
+// Only "<" is escaped, as HTML needs; the import refuses it.
+std::string NameText(std::string_view cp1252)
 {
-    std::string piece = ToCp1252(utf8);
-    for (char& c : piece) {
+    std::string escaped;
+    for (const char c : cp1252) {
+        escaped += c == '<' ? std::string("&lt;") : std::string(1, Readable(c));
+    }
+    return escaped;
+}
+
+// The reader turns "&amp;" back into "&" in the address and undoes nothing
+// else, so only "&" and the "<" that HTML needs are escaped.
+std::string AddressText(std::string_view cp1252)
+{
+    std::string escaped;
+    for (const char c : cp1252) {
+        escaped += c == '&' ? "&amp;" : c == '<' ? "&lt;" : std::string(1, Readable(c));
+    }
+    return escaped;
+}
+
+// The reader ends the street at the first comma and finds the postal code and
+// town at fixed offsets after it: a comma in a street the import let through
+// before it refused them becomes a blank, so that the rest still reads right.
+std::string StreetText(std::string_view cp1252)
+{
+    std::string street(cp1252);
+    for (char& c : street) {
         if (c == ',') {
             c = ' ';
         }
     }
-    return piece;
-}
-
-// The reader shows the name as cut, entities and all: "&" stays bare so
-// that "Rossi & Figli" reads right, and only markup is escaped.
-std::string MarkupEscape(std::string_view text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string(1, c);
-    }
-    return escaped;
+    return AddressText(street);
 }
 
 std::string Parameter(const std::map<std::string, std::string>& parameters, const std::string& key)
@@ -46,31 +59,47 @@ std::string Parameter(const std::map<std::string, std::string>& parameters, cons
     return found == parameters.end() ? std::string() : found->second;
 }
 
-// Text for an HTML element or attribute value.
-std::string HtmlEscape(std::string_view text)
+// Whether character has the shape of one UTF-8 sequence of length bytes.
+bool OneSequence(std::string_view character, std::size_t length)
 {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
+    if (character.size() != length || (length == 1 && static_cast<unsigned char>(character[0]) >= 0x80)) {
+        return false;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(character[i]) & 0xC0) != 0x80) {
+            return false;
         }
     }
-    return escaped;
+    return true;
 }
 
-// 250000 as Italians write it: 250.000.
-std::string WithThousandsDots(std::int64_t number)
+// The characters of text, UTF-8, for which lost says the page loses them, each once.
+template <typename Lost>
+std::string CharactersLost(std::string_view text, Lost lost)
 {
-    std::string digits = std::to_string(number);
-    const std::size_t first = digits.front() == '-' ? 1 : 0;
-    for (std::size_t at = digits.size(); at > first + 3; at -= 3) {
-        digits.insert(at - 3, ".");
+    std::string found;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string_view character = text.substr(pos, length);
+        const std::optional<std::string> byte = Utf8ToCp1252(character);
+        if (!byte && !OneSequence(character, length)) {
+            // A broken sequence is named by the replacement character, since its bytes are no text.
+            length = 1;
+            character = "\xEF\xBF\xBD";
+        }
+        if ((!byte || lost(byte->front())) && found.find(character) == std::string::npos) {
+            found += character;
+        }
+        pos += length;
     }
-    return digits;
+    return found;
+}
+
+bool LostAnywhere(char c)
+{
+    return c == '<' || c == '\r' || c == '\n' || c == '\x1A';
 }
 
 } // namespace
@@ -92,10 +121,10 @@ std::string InversePage(const std::optional<Entry>& entry)
     const std::string town = entry->town + " (" + entry->province + ")";
     const std::string mapQuery = "?ind=" + PercentEncode(ToCp1252(street)) + "&amp;cap=" +
                                  PercentEncode(entry->cap) + "&amp;loc=" + PercentEncode(ToCp1252(town));
-    page += "<div class=\"result-item\"><div class=\"result-head\"><h3>1. " + MarkupEscape(ToCp1252(name)) +
+    page += "<div class=\"result-item\"><div class=\"result-head\"><h3>1. " + NameText(ToCp1252(name)) +
             "<!--Rank=1--></h3></div>\r\n";
-    page += "<div class=\"result-box-col\"><div><strong>" + HtmlEscape(LinePiece(street)) + ", " +
-            HtmlEscape(ToCp1252(entry->cap)) + " " + HtmlEscape(LinePiece(town)) + "</strong></div>\r\n";
+    page += "<div class=\"result-box-col\"><div><strong>" + StreetText(ToCp1252(street)) + ", " +
+            AddressText(ToCp1252(entry->cap)) + " " + AddressText(ToCp1252(town)) + "</strong></div>\r\n";
     page += "<div>Tel. " + HtmlEscape(ToCp1252(entry->prefix + " " + entry->number)) + "</div>\r\n";
     page += "<ul><li><a href=\"map.aspx" + mapQuery + "\" class=\"result-link-map\">Mappa</a></li></ul></div></div>\r\n";
     return page + kPageEnd;
@@ -112,36 +141,14 @@ std::string MapPage(const std::map<std::string, std::string>& parameters)
     return page + kPageEnd;
 }
 
-std::string HomePage(std::int64_t entries)
+std::string ReversePageCannotCarry(std::string_view text)
 {
-    std::string page = PageStart("Rubricon - Servizio elenchi");
-    page += "<h1>Rubricon</h1>\r\n";
-    page += "<p>Questo &egrave; il servizio elenchi di Rubricon, il programma per cercare persone e aziende negli "
-            "elenchi telefonici italiani. Risponde alle ricerche per nominativo, per indirizzo e per numero di "
-            "telefono che il programma gli rivolge.</p>\r\n";
-    page += "<p>L'elenco contiene " + WithThousandsDots(entries) + (entries == 1 ? " voce" : " voci") + ".</p>\r\n";
-    page += "<ul>\r\n<li><a href=\"/downloads.php\">Scarica Rubricon</a></li>\r\n"
-            "<li><a href=\"/donazioni.php\">Sostieni Rubricon con una donazione</a></li>\r\n</ul>\r\n";
-    return page + kPageEnd;
+    return CharactersLost(text, LostAnywhere);
 }
 
-std::string DownloadsPage(const std::string& latestVersion)
+std::string ReversePageStreetCannotCarry(std::string_view text)
 {
-    std::string page = PageStart("Rubricon - Download");
-    page += "<h1>Rubricon " + HtmlEscape(latestVersion) + "</h1>\r\n";
-    page += "<p>L'ultima versione di Rubricon &egrave; la " + HtmlEscape(latestVersion) +
-            ". Per installarla, scaricare il codice sorgente del progetto e seguire le istruzioni del file "
-            "README.</p>\r\n";
-    return page + kPageEnd;
-}
-
-std::string DonationsPage()
-{
-    std::string page = PageStart("Rubricon - Donazioni");
-    page += "<h1>Sostieni Rubricon</h1>\r\n";
-    page += "<p>Rubricon &egrave; gratuito e funziona al 100% anche senza donazioni. Chi desidera sostenerne lo "
-            "sviluppo pu&ograve; farlo, anche in forma anonima, tramite il sito ufficiale del progetto.</p>\r\n";
-    return page + kPageEnd;
+    return CharactersLost(text, [](char c) { return LostAnywhere(c) || c == ','; });
 }
 
 } // namespace rubricon::directory

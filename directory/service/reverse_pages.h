@@ -2,12 +2,12 @@
 
 #include "directory/store/directory_store.h"
 
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
-// The service's web pages and those that stand in for the reverse-lookup site, in Windows-1252.
+// The pages that stand in for the reverse-lookup site, in Windows-1252.
 namespace rubricon::directory {
 
 // The result page for a number: the holder first, in the layout the
@@ -18,14 +18,15 @@ std::string InversePage(const std::optional<Entry>& entry);
 // them (ind, cap, loc), decoded, Windows-1252.
 std::string MapPage(const std::map<std::string, std::string>& parameters);
 
-// The service's home page: what it is, how many entries it holds, where to
-// get the program and how to support it.
-std::string HomePage(std::int64_t entries);
+// The characters of a name or town (UTF-8) that the reverse page cannot give
+// back to the program's reader as they are, each once, in UTF-8; empty when it
+// carries them all. They are "<", which the page must escape and the reader
+// does not unescape, the line ends and Ctrl-Z, which the reader drops or stops
+// at, and any character Windows-1252 lacks.
+std::string ReversePageCannotCarry(std::string_view text);
 
-// A small page that says where to get the program.
-std::string DownloadsPage(const std::string& latestVersion);
-
-// The page the program's donation link opens.
-std::string DonationsPage();
+// The same for a street or a house number, where a comma is lost too: the
+// reader ends the street at the address's first comma.
+std::string ReversePageStreetCannotCarry(std::string_view text);
 
 } // namespace rubricon::directory

@@ -12,8 +12,8 @@
 namespace rubricon::directory {
 
 struct ThreadedService::Lane {
-    Lane(const std::string& location, const std::string& latestVersion)
-        : store(OpenStore(location, StoreMode::read)), router(*store, latestVersion)
+    Lane(const std::string& location, const ServiceSettings& settings, ServiceMetrics& metrics)
+        : store(OpenStore(location, StoreMode::read)), router(*store, settings, metrics)
     {
     }
 
@@ -23,15 +23,16 @@ struct ThreadedService::Lane {
     boost::asio::io_context context {1};
 };
 
-ThreadedService::ThreadedService(const std::string& location, const std::string& latestVersion,
-                                 const boost::asio::ip::tcp::endpoint& endpoint, unsigned threads)
+ThreadedService::ThreadedService(const std::string& location, const ServiceSettings& settings,
+                                 const boost::asio::ip::tcp::endpoint& endpoint, unsigned threads, std::ostream& log)
+    : m_log(log)
 {
     std::vector<ServiceLane> lanes;
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
-        m_lanes.push_back(std::make_unique<Lane>(location, latestVersion));
+        m_lanes.push_back(std::make_unique<Lane>(location, settings, m_metrics));
         lanes.push_back({m_lanes.back()->context, m_lanes.back()->router});
     }
-    m_server.emplace(endpoint, std::move(lanes));
+    m_server.emplace(endpoint, std::move(lanes), ReplyRecords {m_metrics, m_log});
     m_server->Start();
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "directory/service/directory_server.h"
+#include "directory/service/request_log.h"
+#include "directory/service/request_router.h"
+#include "directory/service/service_metrics.h"
 #include "directory/store/directory_store.h"
 
 #include <boost/asio/io_context.hpp>
@@ -8,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,10 @@ namespace rubricon::directory {
 // own read-only connection to the store, so no thread waits for another's search.
 class ThreadedService {
 public:
-    // Opens threads connections to the store at location and listens at once;
-    // throws StoreError or Error as the store and the server do.
-    ThreadedService(const std::string& location, const std::string& latestVersion,
-                    const boost::asio::ip::tcp::endpoint& endpoint, unsigned threads);
+    // Opens threads connections to the store at location and listens at once,
+    // writing a line per request to log; throws StoreError or Error as the store and the server do.
+    ThreadedService(const std::string& location, const ServiceSettings& settings,
+                    const boost::asio::ip::tcp::endpoint& endpoint, unsigned threads, std::ostream& log);
     ThreadedService(const ThreadedService&) = delete;
     ThreadedService& operator=(const ThreadedService&) = delete;
     ~ThreadedService();
@@ -36,6 +40,9 @@ public:
 private:
     struct Lane;
 
+    // Shared by every lane, so first in and last out.
+    ServiceMetrics m_metrics;
+    RequestLog m_log;
     std::vector<std::unique_ptr<Lane>> m_lanes;
     std::optional<DirectoryServer> m_server;
 };

@@ -8,9 +8,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <iostream>
 #include <sstream>
 
 namespace rubricon::directory::test {
@@ -107,8 +110,29 @@ RawReply Get(unsigned short port, const std::string& target)
     return Exchange(port, {GetRequest(target)}).front();
 }
 
+std::string SendUntilClosed(unsigned short port, const std::string& bytes)
+{
+    asio::io_context context;
+    asio::ip::tcp::socket socket(context);
+    socket.connect({asio::ip::make_address("127.0.0.1"), port});
+    asio::write(socket, asio::buffer(bytes));
+    std::string received;
+    boost::system::error_code error;
+    asio::read(socket, asio::dynamic_buffer(received), error);
+    if (error != asio::error::eof) {
+        throw std::runtime_error("the connection ended with " + error.message());
+    }
+    return received;
+}
+
 RunningService::RunningService(const std::string& location, const std::string& latestVersion, unsigned threads)
-    : m_service(location, latestVersion, {asio::ip::make_address("127.0.0.1"), 0}, threads),
+    : RunningService(location, ServiceSettings(latestVersion), threads, std::cerr)
+{
+}
+
+RunningService::RunningService(const std::string& location, const ServiceSettings& settings, unsigned threads,
+                               std::ostream& log)
+    : m_service(location, settings, {asio::ip::make_address("127.0.0.1"), 0}, threads, log),
       m_thread([this] { m_service.Run(); })
 {
 }

@@ -67,13 +67,19 @@ std::string GetRequest(const std::string& target, bool keepAlive = false);
 std::vector<RawReply> Exchange(unsigned short port, const std::vector<std::string>& requests);
 RawReply Get(unsigned short port, const std::string& target);
 
+// Sends bytes on one connection to 127.0.0.1:port and returns all the service
+// sends back until it closes: once it has, it has counted and logged every reply.
+std::string SendUntilClosed(unsigned short port, const std::string& bytes);
+
 // The real service on 127.0.0.1 at a port the system picks, on threads of
 // its own, each reading the database at location (a file or a URI) through its own store.
 class RunningService {
 public:
     // Two threads unless told: every connection after the first goes to another thread than the one before.
+    // The request log goes to log, standard error unless told.
     explicit RunningService(const std::string& location, const std::string& latestVersion = kVersionText,
                             unsigned threads = 2);
+    RunningService(const std::string& location, const ServiceSettings& settings, unsigned threads, std::ostream& log);
     RunningService(const RunningService&) = delete;
     RunningService& operator=(const RunningService&) = delete;
     ~RunningService();

@@ -16,8 +16,10 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <thread>
 
 #include <string>
@@ -225,7 +227,8 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
-    RequestRouter router(store, kVersionText);
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings(kVersionText), metrics);
 
     EXPECT_THROW(store.Remove("06 1234567"), StoreError);
     Entry added = FixtureEntries().front();
@@ -319,9 +322,12 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
 #endif
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    RequestRouter router(store, kVersionText);
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings(kVersionText), metrics);
+    std::ostringstream log;
+    RequestLog requestLog(log);
     boost::asio::io_context context;
-    DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router);
+    DirectoryServer server(context, {boost::asio::ip::address_v4::loopback(), 0}, router, {metrics, requestLog});
     server.Start();
 
     const IdleConnections clients(server.Port(), 3);
@@ -474,6 +480,131 @@ TEST_F(DirectoryServerTest, ReversePageSaysNoResultsForNumbersItMustNotShow)
         EXPECT_NE(page.body.find("Non ci sono risultati"), std::string::npos);
         EXPECT_EQ(page.body.find("result-item"), std::string::npos);
     }
+}
+
+// A HEAD reply carries the GET reply's headers and no body, so the next reply
+// on the same connection starts right after its blank line.
+TEST_F(DirectoryServerTest, HeadAnswersAsGetWithoutABodyOnAKeptAliveConnection)
+{
+    const std::string targets[] = {"/",
+                                   "/lastver.txt",
+                                   "/health",
+                                   "/robots.txt",
+                                   "/it/italy/Inverse.aspx?qPhone=06+1234567",
+                                   "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
+                                   "/nessuna/pagina"};
+    for (const std::string& target : targets) {
+        SCOPED_TRACE(target);
+        const RawReply get = Fetch(target);
+        const std::string bytes = SendUntilClosed(
+            service.Port(), "HEAD " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + GetRequest("/lastver.txt"));
+        const std::size_t headEnd = bytes.find("\r\n\r\n");
+        ASSERT_NE(headEnd, std::string::npos) << bytes;
+        const std::string head = bytes.substr(0, headEnd + 2);
+        EXPECT_TRUE(head.starts_with("HTTP/1.1 " + std::to_string(get.status) + " ")) << head;
+        EXPECT_NE(head.find("\r\nContent-Length: " + std::to_string(get.body.size()) + "\r\n"), std::string::npos)
+            << head;
+        EXPECT_NE(head.find("\r\nContent-Type: " + get.contentType + "\r\n"), std::string::npos) << head;
+        const std::string next = bytes.substr(headEnd + 4);
+        EXPECT_TRUE(next.starts_with("HTTP/1.1 200 OK\r\n")) << next;
+        EXPECT_TRUE(next.ends_with(std::string("\r\n\r\n") + kVersionText)) << next;
+    }
+}
+
+// A client that speaks through a proxy names the whole address in the request line.
+TEST_F(DirectoryServerTest, AbsoluteFormTargetsGetThePagesOfTheirPaths)
+{
+    const std::string authority = "127.0.0.1:" + std::to_string(service.Port());
+    struct Case {
+        const char* name;
+        std::string absolute;
+        std::string origin;
+    };
+    const Case cases[] = {
+        {"version", "http://" + authority + "/lastver.txt", "/lastver.txt"},
+        {"search with a query", "http://" + authority + "/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma",
+         "/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma"},
+        {"scheme in capitals, no path", "HTTP://" + authority, "/"},
+        {"another host name", "http://elenco.example.it:8631/robots.txt", "/robots.txt"},
+        {"https through a TLS front", "https://elenco.example.it/it/italy/Inverse.aspx?qPhone=06+1234567",
+         "/it/italy/Inverse.aspx?qPhone=06+1234567"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<RawReply> replies =
+            Exchange(service.Port(), {GetRequest(c.absolute, true), GetRequest(c.origin, true)});
+        EXPECT_EQ(replies[1].status, 200u);
+        EXPECT_EQ(replies[0].status, replies[1].status);
+        EXPECT_EQ(replies[0].contentType, replies[1].contentType);
+        EXPECT_EQ(replies[0].body, replies[1].body);
+    }
+}
+
+TEST_F(DirectoryServerTest, HealthSaysWhetherTheStoreAnswers)
+{
+    const RawReply healthy = Fetch("/health");
+    EXPECT_EQ(healthy.status, 200u);
+    EXPECT_EQ(healthy.body, "OK");
+    SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
+    holder.Execute("BEGIN EXCLUSIVE");
+    EXPECT_EQ(Fetch("/health").status, 503u);
+    holder.Execute("ROLLBACK");
+    EXPECT_EQ(Fetch("/health").status, 200u);
+}
+
+// Whether a crawler that obeys robots.txt may fetch path: the longest rule that matches decides.
+bool CrawlerMayFetch(const std::string& robots, const std::string& path)
+{
+    std::size_t longestDisallow = 0;
+    for (std::size_t at = robots.find("Disallow: "); at != std::string::npos; at = robots.find("Disallow: ", at + 1)) {
+        const std::size_t start = at + 10;
+        const std::string prefix = robots.substr(start, robots.find('\n', start) - start);
+        if (!prefix.empty() && path.starts_with(prefix)) {
+            longestDisallow = std::max(longestDisallow, prefix.size());
+        }
+    }
+    return longestDisallow == 0;
+}
+
+TEST_F(DirectoryServerTest, RobotsKeepCrawlersOffSearchesAndThePagesOfPeople)
+{
+    const RawReply robots = Fetch("/robots.txt");
+    ASSERT_EQ(robots.status, 200u);
+    ASSERT_TRUE(robots.body.starts_with("User-agent: *\n")) << robots.body;
+    for (const char* path : {"/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma", "/api/api.php",
+                             "/it/italy/Inverse.aspx?qPhone=06+1234567", "/it/italy/map.aspx?ind=Via%20Roma"}) {
+        EXPECT_FALSE(CrawlerMayFetch(robots.body, path)) << path;
+    }
+    for (const char* path : {"/", "/downloads.php", "/donazioni.php"}) {
+        EXPECT_TRUE(CrawlerMayFetch(robots.body, path)) << path;
+    }
+}
+
+// What the publisher said goes on the public pages, escaped as HTML needs.
+TEST(DirectoryServerPublisherTest, HomePageNamesTheContactAndSaysWhenTheEntriesAreInvented)
+{
+    FixtureDatabase database;
+    std::ostringstream log;
+    const std::string contact = "Societ\xC3\xA0 Elenchi <privacy@elenchi.example.it>";
+    const std::string shown = "Societ\xE0 Elenchi &lt;privacy@elenchi.example.it&gt;";
+    {
+        RunningService service(database.Path(), ServiceSettings(kVersionText, contact, true), 1, log);
+        const std::string home = Get(service.Port(), "/").body;
+        EXPECT_NE(home.find("cancellata o corretta, o per dare o revocare il consenso"), std::string::npos) << home;
+        EXPECT_NE(home.find("<strong>" + shown + "</strong>"), std::string::npos) << home;
+        EXPECT_NE(home.find("Le voci di questo elenco sono inventate."), std::string::npos) << home;
+        EXPECT_EQ(home.find("non ha ancora indicato un recapito"), std::string::npos);
+        const std::string donations = Get(service.Port(), "/donazioni.php").body;
+        EXPECT_NE(donations.find("segnalando gli errori"), std::string::npos) << donations;
+        EXPECT_NE(donations.find("<strong>" + shown + "</strong>"), std::string::npos) << donations;
+    }
+    RunningService service(database.Path(), ServiceSettings(kVersionText), 1, log);
+    const std::string home = Get(service.Port(), "/").body;
+    EXPECT_NE(home.find("non ha ancora indicato un recapito"), std::string::npos) << home;
+    EXPECT_EQ(home.find("inventate"), std::string::npos) << home;
+    const std::string donations = Get(service.Port(), "/donazioni.php").body;
+    EXPECT_NE(donations.find("segnalando gli errori"), std::string::npos) << donations;
+    EXPECT_EQ(donations.find("scrivere a"), std::string::npos) << donations;
 }
 
 TEST_F(DirectoryServerTest, RemovedEntryIsFoundByNoSearchAtOnce)

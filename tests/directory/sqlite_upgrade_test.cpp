@@ -92,7 +92,8 @@ TEST(SqliteUpgradeTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
     ExpectAloneInItsFolder(path);
 
     SqliteStore store(path, SqliteDb::Mode::existing);
-    RequestRouter router(store, "1.0");
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings("1.0"), metrics);
     struct Case {
         const char* name;
         const char* target;
