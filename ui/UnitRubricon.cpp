@@ -221,14 +221,14 @@ void TForm1::btnResetClick()
 void TForm1::GOURLClick()
 {
     RunHandler([this] {
-        OpenWebAddress(QStringLiteral("http://") + ProductAddress());
+        OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory)));
     });
 }
 
 void TForm1::Image2Click()
 {
     RunHandler([this] {
-        OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
+        OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory) + "/donazioni.php"));
     });
 }
 
