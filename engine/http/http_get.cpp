@@ -148,7 +148,7 @@ public:
         Run();
         // A server that closes without TLS's close_notify ends a reply as a
         // plain close would: the length or the chunking still tells a cut body.
-        if (result == net::ssl::error::stream_truncated)
+        if (result == net::ssl::error::stream_truncated && parser.got_some())
             parser.put_eof(result);
         // need_buffer only says that body bytes wait for a piece to go into.
         if (result && result != bhttp::error::need_buffer)

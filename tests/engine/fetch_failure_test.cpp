@@ -7,6 +7,7 @@
 #include "loopback.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
 
@@ -44,6 +45,7 @@ TEST(FetchFailure, EachStepErrorHasItsCause)
         {"read header", bhttp::error::bad_status, FetchFailureKind::badReply},
         {"read header", bhttp::error::header_limit, FetchFailureKind::tooLarge},
         {"read body", bhttp::error::partial_message, FetchFailureKind::closed},
+        {"read body", net::ssl::error::stream_truncated, FetchFailureKind::closed},
         {"read body", bhttp::error::body_limit, FetchFailureKind::tooLarge},
         {"read body", bhttp::error::bad_chunk, FetchFailureKind::badReply},
         {"connect", net::error::access_denied, FetchFailureKind::other},

@@ -212,6 +212,37 @@ TEST_F(TlsFetch, SecureCookiesTravelOnlyOverHttps)
     EXPECT_EQ(server.Requests()[1].find("session"), std::string::npos);
 }
 
+// Servers commonly close without TLS's close_notify; only a body that
+// announced its length or its chunks can be told to be cut.
+TEST_F(TlsFetch, AServerThatClosesEndsTheReplyAsAPlainCloseWould)
+{
+    const TlsRelay relay(authority.Issue({"localhost"}), server.Port(), relayFolder.Path());
+    const auto engine = EngineFor(relay.Address());
+    struct Case {
+        const char* name;
+        ScriptedReply reply;
+        bool fetched;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"body until the close", test::RawReply("HTTP/1.1 200 OK\r\n\r\nfino alla chiusura"), true, "fino alla chiusura"},
+        {"closed before the status line", test::RawReply(""), false, "old content"},
+        {"body shorter than its length", test::RawReply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), false,
+         "old content"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WriteWholeFile(Target(), "old content");
+        server.Add(c.reply);
+        EXPECT_EQ(engine->FetchPage(relay.Address() + "/x", Target()), c.fetched);
+        EXPECT_EQ(ReadWholeFile(Target()), c.body);
+        if (!c.fetched) {
+            ASSERT_TRUE(engine->LastFetchFailure());
+            EXPECT_EQ(engine->LastFetchFailure()->kind, FetchFailureKind::closed) << engine->LastFetchFailure()->technical;
+        }
+    }
+}
+
 TEST_F(TlsFetch, AServerThatSpeaksOnlyTls10IsRefused)
 {
     const TlsRelay relay(authority.Issue({"localhost"}), server.Port(), relayFolder.Path(), true);
