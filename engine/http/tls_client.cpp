@@ -6,7 +6,6 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/core/error.hpp>
 
-#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 namespace rubricon::http {

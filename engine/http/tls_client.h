@@ -5,9 +5,9 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/system/error_code.hpp>
 
-#include <string>
+#include <openssl/ssl.h>
 
-typedef struct ssl_st SSL;
+#include <string>
 
 namespace rubricon::http {
 
