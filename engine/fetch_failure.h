@@ -18,6 +18,12 @@ enum class FetchFailureKind {
     tooManyRedirects,
     badRedirect,
     unsupportedScheme,
+    insecureRedirect,
+    tunnelRefused,
+    certificateInvalid,
+    unknownAuthority,
+    certificateExpired,
+    handshakeFailed,
     badUrl,
     fileWrite,
     other,
@@ -25,12 +31,14 @@ enum class FetchFailureKind {
 
 struct FetchFailure {
     FetchFailureKind kind = FetchFailureKind::other;
-    // The reply's status code, for httpStatus.
+    // The reply's status code, for httpStatus and tunnelRefused.
     unsigned status = 0;
     // The library's or the system's own words, in English.
     std::string technical;
     // The address that was asked for, before any redirect; set by whoever asked.
     std::string url {};
+    // The server whose certificate or handshake failed, or the tunnel's end.
+    std::string host {};
 };
 
 // The cause as one Italian line: "connessione rifiutata", "il server ha risposto 404".

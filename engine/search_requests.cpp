@@ -1,5 +1,6 @@
 #include "engine/search_requests.h"
 
+#include "engine/hosts.h"
 #include "engine/text_rules.h"
 
 namespace rubricon {
@@ -15,20 +16,20 @@ std::string DirectoryValue(const std::string& typed)
 
 std::string ReverseLookupUrl(const std::string& host, const std::string& prefix, const std::string& number)
 {
-    return "http://" + host + "/it/italy/Inverse.aspx?qPhone=" + TextTrim(prefix) + "+" + TextTrim(number);
+    return ServiceAddress(host) + "/it/italy/Inverse.aspx?qPhone=" + TextTrim(prefix) + "+" + TextTrim(number);
 }
 
 std::string NameSearchUrl(const std::string& host, const std::string& surname, const std::string& name,
                           const std::string& place)
 {
-    return "http://" + host + "/api/api.php?s=1&cognome=" + DirectoryValue(surname) + "&nome=" + DirectoryValue(name) +
+    return ServiceAddress(host) + "/api/api.php?s=1&cognome=" + DirectoryValue(surname) + "&nome=" + DirectoryValue(name) +
            "&dove=" + DirectoryValue(place);
 }
 
 std::string AddressSearchUrl(const std::string& host, const std::string& place, const std::string& street,
                              std::int32_t houseNumber)
 {
-    return "http://" + host + "/api/api.php?s=2&dove=" + DirectoryValue(place) + "&indirizzo=" +
+    return ServiceAddress(host) + "/api/api.php?s=2&dove=" + DirectoryValue(place) + "&indirizzo=" +
            DirectoryValue(street) + "&nc=" + std::to_string(houseNumber);
 }
 

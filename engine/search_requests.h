@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-// The three request URLs, built from the fields exactly as typed.
+// The three request URLs, built from the fields exactly as typed; each host
+// is a setting, host[:port] or https://host[:port] (see ServiceAddress).
 namespace rubricon {
 
 // A directory-service value: blanks become "+", apostrophes go, then the
@@ -11,7 +12,7 @@ namespace rubricon {
 // text can add a key to the query or cut it short.
 std::string DirectoryValue(const std::string& typed);
 
-// "http://" host "/it/italy/Inverse.aspx?qPhone=" prefix "+" number, both trimmed only.
+// The host's address, "/it/italy/Inverse.aspx?qPhone=", prefix, "+", number, both trimmed only.
 std::string ReverseLookupUrl(const std::string& host, const std::string& prefix, const std::string& number);
 
 // The search by surname, name and place (s=1).

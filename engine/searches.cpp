@@ -29,7 +29,7 @@ ReversePage LookupEngine::ReverseLookup(const std::string& prefix, const std::st
 
     // The reader reports a failed fetch: it finds no reply file.
     FetchPage(m_state.RequestURL, ReplyFile());
-    ReversePage read = ReadReversePage(TakeReplyFile(ReplyFile()), "http://" + m_hosts.reverse + "/it/italy/");
+    ReversePage read = ReadReversePage(TakeReplyFile(ReplyFile()), ServiceAddress(m_hosts.reverse) + "/it/italy/");
     // The number as typed, untrimmed, not the values sent in the request.
     read.contact.phone = prefix + number;
 

@@ -49,7 +49,7 @@ void LookupEngine::CheckForUpdates(bool manual)
     // and a failed check is not repeated by the next search.
     m_state.UpdateChecked = true;
 
-    FetchPage("http://" + m_hosts.directory + "/lastver.txt", UpdateFile());
+    FetchPage(ServiceAddress(m_hosts.directory) + "/lastver.txt", UpdateFile());
 
     const DeleteWhenDone cleanUp(UpdateFile());
     // A failed fetch leaves no file, so the open reports "File not found".
@@ -59,7 +59,7 @@ void LookupEngine::CheckForUpdates(bool manual)
     // Versions are not ordered: any published text but ours is news.
     if (!published.empty() && published != own) {
         m_window.ShowInformation(kNewVersionMessage);
-        m_window.OpenAddress("http://" + m_hosts.directory + "/downloads.php");
+        m_window.OpenAddress(ServiceAddress(m_hosts.directory) + "/downloads.php");
     } else if (manual) {
         m_window.ShowInformation(kNoUpdateMessage);
     }

@@ -20,6 +20,8 @@ run=(
   nlohmann-json3-dev            # rubricon-lookup's JSON output
   libphonenumber-dev            # rubricon-lookup's whole telephone numbers; installed through the bridge below
   libsystemd-dev                # rubricon-lookup's desktop notifications, through sd-bus
+  libssl-dev                    # https fetches: Asio's TLS stream over OpenSSL
+  ca-certificates               # the authorities that https fetches verify servers against
 )
 test=(
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -32,6 +34,8 @@ test=(
   curl python3                  # the fetch benchmark: curl beside the lookup, a page server on 127.0.0.1
   dbus-daemon                   # a private session bus for the desktop notification tests
   bash-completion               # the helpers that the completion scripts under test build on
+  openssl                       # the TLS tests make their own certificate authority
+  nginx-light                   # the shipped TLS front of the directory service, started by its test
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

@@ -220,14 +220,14 @@ void TForm1::btnResetClick()
 void TForm1::GOURLClick()
 {
     RunHandler(this, [this] {
-        OpenWebAddress(QStringLiteral("http://") + ProductAddress());
+        OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory)));
     });
 }
 
 void TForm1::Image2Click()
 {
     RunHandler(this, [this] {
-        OpenWebAddress(QStringLiteral("http://") + ProductAddress() + QStringLiteral("/donazioni.php"));
+        OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory) + "/donazioni.php"));
     });
 }
 

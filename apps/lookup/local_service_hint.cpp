@@ -1,5 +1,6 @@
 #include "lookup/local_service_hint.h"
 
+#include "engine/hosts.h"
 #include "engine/http/url.h"
 
 #include <string_view>
@@ -22,7 +23,7 @@ std::optional<std::string> LocalServiceHint(const FetchFailure& failure, const s
     if (failure.kind != FetchFailureKind::refused || throughProxy)
         return std::nullopt;
     const auto asked = http::ParseUrl(failure.url);
-    const auto service = http::ParseUrl("http://" + directoryHost + "/");
+    const auto service = http::ParseUrl(ServiceAddress(directoryHost) + "/");
     if (!asked || !service || asked->host != service->host || asked->port != service->port ||
         !IsLoopbackHost(service->host))
         return std::nullopt;

@@ -196,11 +196,12 @@ std::string CookieJar::HeaderFor(const Url& url) const
 {
     const std::string host = Lower(url.host);
     const auto path = RequestPath(url);
+    // Secure cookies go only over https.
+    const bool secureRequest = url.scheme == "https";
     std::vector<const Cookie*> matching;
     for (const auto& cookie : m_cookies) {
         const bool hostMatches = cookie.hostOnly ? host == cookie.domain : DomainMatches(host, cookie.domain);
-        // Secure cookies go only over https, which this client never speaks.
-        if (hostMatches && !cookie.secure && PathMatches(path, cookie.path))
+        if (hostMatches && (secureRequest || !cookie.secure) && PathMatches(path, cookie.path))
             matching.push_back(&cookie);
     }
     // Longer paths first, then the older cookie first, as browsers send them.

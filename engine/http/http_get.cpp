@@ -4,15 +4,19 @@
 #include "engine/http/exchange_deadline.h"
 #include "engine/http/reply_reader.h"
 #include "engine/http/request.h"
+#include "engine/http/tls_client.h"
 #include "engine/http/url.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/read.hpp>
 
 namespace rubricon::http {
@@ -35,9 +39,9 @@ constexpr std::size_t kBlockSize = 64 * 1024;
     throw StepError(step, error);
 }
 
-// One TCP connection, every step of it asynchronous under a time limit and
-// run to completion before the call returns. No step outlasts the deadline
-// of the whole exchange.
+// One TCP connection, with TLS over it for https, every step of it
+// asynchronous under a time limit and run to completion before the call
+// returns. No step outlasts the deadline of the whole exchange.
 class Connection final : public ReplySource {
 public:
     Connection(const GetLimits& limits, Clock::time_point deadline) : m_limits(limits), m_deadline(deadline)
@@ -80,11 +84,53 @@ public:
             Fail("connect", result);
     }
 
+    // Asks the proxy for a tunnel to url's host and port; anything but a
+    // 2xx answer is a failed fetch, never a reason to go on in the clear.
+    void OpenTunnel(const Url& url)
+    {
+        Send(BuildConnectRequest(url));
+        // A 2xx answer to CONNECT has no body: the tunnel starts after its header.
+        bhttp::response_parser<bhttp::empty_body> parser;
+        parser.skip(true);
+        parser.header_limit(m_limits.headerLimit);
+        error_code result;
+        m_stream.expires_after(StepLimit(m_limits.idle));
+        bhttp::async_read_header(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
+        Run();
+        if (result)
+            Fail("read tunnel reply", result);
+        const unsigned status = parser.get().result_int();
+        if (status / 100 != 2) {
+            FetchFailure failure {FetchFailureKind::tunnelRefused, status, "CONNECT answered " + std::to_string(status)};
+            failure.host = url.host;
+            throw FetchError(std::move(failure));
+        }
+        // The server speaks only after our TLS hello; bytes before it are not the server's.
+        if (m_buffer.size() != 0)
+            throw FetchError({FetchFailureKind::badReply, 0, "bytes after the tunnel's header"});
+    }
+
+    // TLS over the connection, host's certificate verified: from here on
+    // every byte goes through it.
+    void StartTls(const std::string& host)
+    {
+        m_tls.emplace(m_stream, TlsClientContext());
+        ExpectPeer(m_tls->native_handle(), host);
+        error_code result;
+        m_stream.expires_after(StepLimit(m_limits.idle));
+        m_tls->async_handshake(net::ssl::stream_base::client, [&](error_code ec) { result = ec; });
+        Run();
+        if (result)
+            throw HandshakeError(m_tls->native_handle(), host, result);
+    }
+
     void Send(const std::string& request)
     {
         error_code result;
         m_stream.expires_after(StepLimit(m_limits.idle));
-        net::async_write(m_stream, net::buffer(request), [&](error_code ec, std::size_t) { result = ec; });
+        OnStream([&](auto& stream) {
+            net::async_write(stream, net::buffer(request), [&](error_code ec, std::size_t) { result = ec; });
+        });
         Run();
         if (result)
             Fail("send", result);
@@ -96,14 +142,29 @@ public:
     {
         error_code result;
         m_stream.expires_after(StepLimit(m_limits.idle));
-        bhttp::async_read_some(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
+        OnStream([&](auto& stream) {
+            bhttp::async_read_some(stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
+        });
         Run();
+        // A server that closes without TLS's close_notify ends a reply as a
+        // plain close would: the length or the chunking still tells a cut body.
+        if (result == net::ssl::error::stream_truncated && parser.got_some())
+            parser.put_eof(result);
         // need_buffer only says that body bytes wait for a piece to go into.
         if (result && result != bhttp::error::need_buffer)
             Fail(step, result);
     }
 
 private:
+    template <class Operation>
+    void OnStream(Operation operation)
+    {
+        if (m_tls)
+            operation(*m_tls);
+        else
+            operation(m_stream);
+    }
+
     Clock::duration StepLimit(std::chrono::milliseconds limit) const
     {
         const auto left = m_deadline - Clock::now();
@@ -122,6 +183,7 @@ private:
     const Clock::time_point m_deadline;
     net::io_context m_io;
     beast::tcp_stream m_stream {m_io};
+    std::optional<net::ssl::stream<beast::tcp_stream&>> m_tls;
     beast::flat_buffer m_buffer;
 };
 
@@ -138,7 +200,8 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
         std::min(Clock::now() + limits.whole, ExchangeDeadline::Current().value_or(Clock::time_point::max()));
     CookieJar cookies;
     for (int redirects = 0;; ++redirects) {
-        if (url->scheme != "http")
+        const bool secure = url->scheme == "https";
+        if (!secure && url->scheme != "http")
             throw FetchError({FetchFailureKind::unsupportedScheme, 0, "scheme not supported: " + url->scheme});
 
         // Every request gets a connection of its own, closed when it is answered.
@@ -147,12 +210,20 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
             connection.Open(proxy->host, proxy->port);
         else
             connection.Open(url->host, url->port);
-        connection.Send(BuildGetRequest(*url, proxy.has_value(), cookies.HeaderFor(*url)));
+        if (secure && proxy)
+            connection.OpenTunnel(*url);
+        if (secure)
+            connection.StartTls(url->host);
+        // Inside a tunnel the request is the server's own, in origin form.
+        connection.Send(BuildGetRequest(*url, proxy && !secure, cookies.HeaderFor(*url)));
 
         const bool mayRedirect = redirects < limits.maxRedirects;
         auto next = ReadReply(connection, *url, cookies, mayRedirect, limits, sink);
         if (!next)
             return;
+        // What went encrypted must not continue in the clear.
+        if (secure && next->scheme == "http")
+            throw FetchError({FetchFailureKind::insecureRedirect, 0, "redirect from https to http"});
         url = std::move(next);
     }
 }

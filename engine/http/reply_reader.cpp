@@ -1,6 +1,7 @@
 #include "engine/http/reply_reader.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -68,7 +69,8 @@ FetchFailureKind KindOf(const std::string& step, const boost::system::error_code
     if (error == net::error::network_unreachable || error == net::error::host_unreachable)
         return FetchFailureKind::unreachable;
     if (error == net::error::eof || error == net::error::connection_reset || error == net::error::broken_pipe ||
-        error == bhttp::error::end_of_stream || error == bhttp::error::partial_message)
+        error == bhttp::error::end_of_stream || error == bhttp::error::partial_message ||
+        error == net::ssl::error::stream_truncated)
         return FetchFailureKind::closed;
     if (error == bhttp::error::header_limit || error == bhttp::error::body_limit || error == bhttp::error::buffer_overflow)
         return FetchFailureKind::tooLarge;

@@ -18,4 +18,12 @@ std::string BuildGetRequest(const Url& url, bool throughProxy, const std::string
     return request;
 }
 
+std::string BuildConnectRequest(const Url& url)
+{
+    // ParseUrl lets no blank or control character into a host.
+    const std::string authority = Authority(url);
+    return "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\nUser-Agent: " + kUserAgent +
+           "\r\nProxy-Connection: Keep-Alive\r\n\r\n";
+}
+
 } // namespace rubricon::http

@@ -13,4 +13,8 @@ inline constexpr const char* kUserAgent =
 // fixed order and spelling, the Cookie header only when cookie is not empty.
 std::string BuildGetRequest(const Url& url, bool throughProxy, const std::string& cookie);
 
+// The request that asks a proxy for a tunnel to url's host and port, inside
+// which TLS then runs: nothing of the GET, its cookies included, goes in it.
+std::string BuildConnectRequest(const Url& url);
+
 } // namespace rubricon::http

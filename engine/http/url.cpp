@@ -49,6 +49,7 @@ std::optional<Url> FromAuthority(std::string scheme, std::string_view rest)
         authority.remove_prefix(at + 1);
 
     Url url;
+    url.port = DefaultPort(scheme);
     url.scheme = std::move(scheme);
     std::string_view portText;
     if (authority.starts_with("[")) {
@@ -193,9 +194,19 @@ std::string RequestTarget(const Url& url, bool throughProxy)
     return target;
 }
 
+int DefaultPort(const std::string& scheme)
+{
+    return scheme == "https" ? 443 : 80;
+}
+
 std::string HostHeader(const Url& url)
 {
-    return url.port == 80 ? url.host : url.host + ":" + std::to_string(url.port);
+    return url.port == DefaultPort(url.scheme) ? url.host : Authority(url);
+}
+
+std::string Authority(const Url& url)
+{
+    return url.host + ":" + std::to_string(url.port);
 }
 
 } // namespace rubricon::http

@@ -11,7 +11,7 @@ namespace rubricon::http {
 struct Url {
     std::string scheme; // lower case
     std::string host;
-    int port = 80;
+    int port = 80; // 443 for https when the URL names none
     std::string pathAndQuery; // from the first "/" after the host, without any "#" part; at least "/"
 };
 
@@ -28,7 +28,13 @@ std::optional<Url> ResolveReference(const Url& base, std::string_view reference)
 // DEL) are percent-encoded; every other byte goes out as it is.
 std::string RequestTarget(const Url& url, bool throughProxy);
 
-// The Host header's value: the port only when it is not 80.
+// The scheme's own port: 443 for https, 80 for anything else.
+int DefaultPort(const std::string& scheme);
+
+// The Host header's value: the port only when it is not the scheme's own.
 std::string HostHeader(const Url& url);
+
+// "host:port" as a CONNECT request names the end of its tunnel.
+std::string Authority(const Url& url);
 
 } // namespace rubricon::http

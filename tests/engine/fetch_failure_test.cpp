@@ -7,6 +7,7 @@
 #include "loopback.h"
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
 
@@ -44,6 +45,7 @@ TEST(FetchFailure, EachStepErrorHasItsCause)
         {"read header", bhttp::error::bad_status, FetchFailureKind::badReply},
         {"read header", bhttp::error::header_limit, FetchFailureKind::tooLarge},
         {"read body", bhttp::error::partial_message, FetchFailureKind::closed},
+        {"read body", net::ssl::error::stream_truncated, FetchFailureKind::closed},
         {"read body", bhttp::error::body_limit, FetchFailureKind::tooLarge},
         {"read body", bhttp::error::bad_chunk, FetchFailureKind::badReply},
         {"connect", net::error::access_denied, FetchFailureKind::other},
@@ -72,6 +74,8 @@ TEST(FetchFailure, TheCauseInItalian)
         {{FetchFailureKind::closed, 0, "read header: end of stream"}, "il server ha chiuso la connessione"},
         {{FetchFailureKind::fileWrite, 0, "No such file or directory"},
          "impossibile scrivere il file temporaneo (No such file or directory)"},
+        {{FetchFailureKind::insecureRedirect, 0, "redirect from https to http"}, "reindirizzamento da https a http rifiutato"},
+        {{FetchFailureKind::unsupportedScheme, 0, "scheme not supported: ftp"}, "solo gli indirizzi http e https sono supportati"},
         {{FetchFailureKind::other, 0, "connect: Permission denied"}, "errore: connect: Permission denied"},
     };
     for (const auto& c : cases) {

@@ -178,7 +178,6 @@ TEST_F(PageFetcher, AFailedExchangeLeavesAnExistingFileAsItWas)
         {"closed before the status line", RawReply("")},
         {"body shorter than its length", RawReply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc")},
         {"chunked body cut short", RawReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nab")},
-        {"Location to https", Reply(302, "", {{"Location", "https://127.0.0.1/secure"}})},
         {"Location to another scheme", Reply(302, "", {{"Location", "ftp://127.0.0.1/file"}})},
     };
     for (const auto& c : cases) {
@@ -189,15 +188,8 @@ TEST_F(PageFetcher, AFailedExchangeLeavesAnExistingFileAsItWas)
         EXPECT_EQ(ReadWholeFile(Target()), "old content");
         EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
     }
-    // Nothing followed the https or ftp Location.
+    // Nothing followed the ftp Location.
     EXPECT_EQ(server.Requests().size(), std::size(cases));
-}
-
-TEST_F(PageFetcher, AnHttpsUrlIsNeverFetched)
-{
-    EXPECT_FALSE(engine.FetchPage("https://" + server.HostPort() + "/x", Target()));
-    EXPECT_TRUE(server.Requests().empty());
-    EXPECT_FALSE(FileExists(Target()));
 }
 
 TEST_F(PageFetcher, ReadsEveryFormOfBody)

@@ -1,5 +1,7 @@
 #include "fetch_fixture.h"
 #include "loopback.h"
+#include "test_authority.h"
+#include "tls_relay.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +34,13 @@ bool Accepts(int port)
 // stopped at the end of the scope.
 class Tinyproxy {
 public:
-    explicit Tinyproxy(const std::string& folder) : m_port(test::FreeLoopbackPort())
+    // Without ConnectPort lines in extraConfig, a tunnel may go to any port.
+    explicit Tinyproxy(const std::string& folder, const std::string& extraConfig = {}) : m_port(test::FreeLoopbackPort())
     {
         const std::string config = folder + "/tinyproxy.conf";
         test::WriteWholeFile(config, "Port " + std::to_string(m_port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
-                                     "LogFile \"" + folder + "/tinyproxy.log\"\nPidFile \"" + folder + "/tinyproxy.pid\"\n");
+                                     "LogFile \"" + folder + "/tinyproxy.log\"\nPidFile \"" + folder + "/tinyproxy.pid\"\n" +
+                                     extraConfig);
         const char* argv[] = {"tinyproxy", "-d", "-c", config.c_str(), nullptr};
         // Its output goes nowhere: a proxy outliving a crashed test must not hold the test runner's pipes.
         posix_spawn_file_actions_t actions;
@@ -91,6 +95,50 @@ TEST_F(ThroughARealProxy, TheFetchReachesTheSiteAndReturnsItsBody)
     server.Add(Reply(404, "missing"));
     EXPECT_FALSE(engine.FetchPage(UrlOf("/missing"), temp.File("reply")));
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "Pagina via proxy");
+}
+
+// An https address goes through the proxy as a tunnel: the proxy sees only
+// CONNECT, the site gets the request in origin form inside TLS.
+TEST_F(ThroughARealProxy, AnHttpsFetchGoesThroughATunnel)
+{
+    Tinyproxy proxy(temp.Path());
+    ASSERT_TRUE(proxy.Running()) << "tinyproxy (Debian package tinyproxy-bin) did not start";
+    const test::ScopedTempFolder relayFolder(false);
+    const test::TlsRelay relay(test::TrustedAuthority().Issue({"localhost"}), server.Port(), relayFolder.Path());
+    engine.State().UpdateChecked = true;
+    engine.State().ProxyHost = "127.0.0.1";
+    engine.State().ProxyPort = proxy.Port();
+
+    server.Add(Reply(200, "Pagina cifrata via proxy"));
+    EXPECT_TRUE(engine.FetchPage(relay.Address() + "/it/italy/Inverse.aspx?qPhone=02+1234567", temp.File("reply")));
+    EXPECT_EQ(ReadWholeFile(temp.File("reply")), "Pagina cifrata via proxy");
+    ASSERT_EQ(server.Requests().size(), 1u);
+    // Exactly what a direct https fetch sends: tinyproxy adds no Via inside a tunnel it cannot read.
+    EXPECT_EQ(server.Requests()[0],
+              ExpectedRequestTo("/it/italy/Inverse.aspx?qPhone=02+1234567", "localhost:" + std::to_string(relay.Port())));
+    EXPECT_NE(ReadWholeFile(temp.File("tinyproxy.log")).find("CONNECT localhost:" + std::to_string(relay.Port())),
+              std::string::npos);
+}
+
+// A proxy that refuses the tunnel never makes the fetch go on in the clear.
+TEST_F(ThroughARealProxy, ARefusedTunnelIsAFailedFetch)
+{
+    Tinyproxy proxy(temp.Path(), "ConnectPort 443\n");
+    ASSERT_TRUE(proxy.Running()) << "tinyproxy (Debian package tinyproxy-bin) did not start";
+    const test::ScopedTempFolder relayFolder(false);
+    const test::TlsRelay relay(test::TrustedAuthority().Issue({"localhost"}), server.Port(), relayFolder.Path());
+    engine.State().UpdateChecked = true;
+    engine.State().ProxyHost = "127.0.0.1";
+    engine.State().ProxyPort = proxy.Port();
+    test::WriteWholeFile(temp.File("reply"), "old content");
+
+    EXPECT_FALSE(engine.FetchPage(relay.Address() + "/x", temp.File("reply")));
+    ASSERT_TRUE(engine.LastFetchFailure());
+    EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::tunnelRefused);
+    EXPECT_EQ(engine.LastFetchFailure()->status, 403u);
+    EXPECT_EQ(FetchFailureText(*engine.LastFetchFailure()), "il proxy ha rifiutato il tunnel verso localhost (risposta 403)");
+    EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old content");
+    EXPECT_TRUE(server.Requests().empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/search_requests.h"
 
+#include "engine/hosts.h"
+
 #include <gtest/gtest.h>
 
 namespace rubricon {
@@ -67,6 +69,30 @@ TEST(SearchRequests, HouseNumberInDecimal)
     EXPECT_EQ(AddressSearchUrl("h", "Roma", "Via Po", -3), "http://h/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=-3");
     EXPECT_EQ(AddressSearchUrl("h", "Roma", "Via Po", -2147483647 - 1),
               "http://h/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=-2147483648");
+}
+
+// A host setting names the scheme or means http; the paths and queries stay the same.
+TEST(SearchRequests, TheHostSettingGivesTheScheme)
+{
+    struct Case {
+        const char* setting;
+        const char* address;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8631", "http://127.0.0.1:8631"},
+        {"www.example.it", "http://www.example.it"},
+        {"https://www.example.it", "https://www.example.it"},
+        {"HTTPS://elenchi.example:8443", "HTTPS://elenchi.example:8443"},
+        {"http://127.0.0.1:8631", "http://127.0.0.1:8631"},
+        {"httpsite.example", "http://httpsite.example"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        EXPECT_EQ(ServiceAddress(c.setting), c.address);
+        EXPECT_EQ(ReverseLookupUrl(c.setting, "02", "1234567"), std::string(c.address) + "/it/italy/Inverse.aspx?qPhone=02+1234567");
+        EXPECT_EQ(NameSearchUrl(c.setting, "Rossi", "", "Roma"), std::string(c.address) + "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma");
+        EXPECT_EQ(AddressSearchUrl(c.setting, "Roma", "Via Po", 1), std::string(c.address) + "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=1");
+    }
 }
 
 } // namespace

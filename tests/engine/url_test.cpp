@@ -22,7 +22,8 @@ TEST(ParseUrl, SplitsSchemeHostPortAndTarget)
         {"http://host?x=1", "http", "host", 80, "/?x=1"},
         {"http://user:secret@host:81/p", "http", "host", 81, "/p"},
         {"http://[::1]:8080/p", "http", "[::1]", 8080, "/p"},
-        {"https://host/p", "https", "host", 80, "/p"},
+        {"https://host/p", "https", "host", 443, "/p"},
+        {"https://host:8443/p", "https", "host", 8443, "/p"},
         {"http://host/San+Don\xE0 di Piave", "http", "host", 80, "/San+Don\xE0 di Piave"},
     };
     for (const auto& c : cases) {
@@ -97,6 +98,17 @@ TEST(RequestTarget, EncodesOnlyBytesARequestLineCannotCarry)
     EXPECT_EQ(RequestTarget(*ParseUrl("http://host:80/p"), true), "http://host/p");
 }
 
+TEST(HostHeader, NamesThePortOnlyWhenItIsNotTheSchemesOwn)
+{
+    EXPECT_EQ(HostHeader(*ParseUrl("http://h:80/")), "h");
+    EXPECT_EQ(HostHeader(*ParseUrl("http://h:443/")), "h:443");
+    EXPECT_EQ(HostHeader(*ParseUrl("https://h/")), "h");
+    EXPECT_EQ(HostHeader(*ParseUrl("https://h:443/")), "h");
+    EXPECT_EQ(HostHeader(*ParseUrl("https://h:80/")), "h:80");
+    // A scheme-relative redirect keeps the scheme, and with it the scheme's own port.
+    EXPECT_EQ(ResolveReference(*ParseUrl("https://a:8443/x"), "//b/y")->port, 443);
+}
+
 TEST(BuildGetRequest, SendsTheFixedHeadersInOrder)
 {
     const Url url = *ParseUrl("http://dir.example:8631/lastver.txt");
@@ -113,6 +125,21 @@ TEST(BuildGetRequest, SendsTheFixedHeadersInOrder)
     const std::string withCookie = BuildGetRequest(*ParseUrl("http://h/x"), true, "a=1; b=2");
     EXPECT_TRUE(withCookie.starts_with("GET http://h/x HTTP/1.1\r\n"));
     EXPECT_TRUE(withCookie.ends_with("Firefox/3.0.1\r\nCookie: a=1; b=2\r\n\r\n"));
+}
+
+TEST(BuildConnectRequest, NamesTheTunnelsEndWithItsPort)
+{
+    const std::string expectedTail =
+        " HTTP/1.1\r\nHost: {A}\r\n"
+        "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.0; it; rv:1.9.0.1) Gecko/2008070208 Firefox/3.0.1\r\n"
+        "Proxy-Connection: Keep-Alive\r\n\r\n";
+    for (const auto& [url, authority] : {std::pair {"https://www.infobel.com/it/italy/x?q=1", "www.infobel.com:443"},
+                                         std::pair {"https://[::1]:8443/", "[::1]:8443"}}) {
+        SCOPED_TRACE(url);
+        std::string expected = "CONNECT " + std::string(authority) + expectedTail;
+        expected.replace(expected.find("{A}"), 3, authority);
+        EXPECT_EQ(BuildConnectRequest(*ParseUrl(url)), expected);
+    }
 }
 
 } // namespace

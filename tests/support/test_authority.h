@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace rubricon::test {
+
+class ScopedTempFolder;
+
+// A server's certificate and its key, as files.
+struct ServerCertificate {
+    std::string certificate;
+    std::string key;
+};
+
+// A certificate authority of the test's own, made with the openssl command
+// in a folder that goes with it; nothing of the system's store is touched.
+class TestAuthority {
+public:
+    explicit TestAuthority(const std::string& name);
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+    ~TestAuthority();
+
+    // The authority's own certificate, the file that a client trusts.
+    const std::string& Certificate() const { return m_certificate; }
+
+    // A certificate for the given DNS names and IP addresses ("IP:127.0.0.1"
+    // stands for an address), signed by this authority; expired ones ran out yesterday.
+    ServerCertificate Issue(const std::vector<std::string>& names, bool expired = false);
+
+private:
+    std::unique_ptr<ScopedTempFolder> m_folder;
+    std::string m_certificate;
+    std::string m_key;
+    int m_issued = 0;
+};
+
+// The authority that this process's fetches trust: made at the first call
+// and named by SSL_CERT_FILE from then on, before any client context reads it.
+TestAuthority& TrustedAuthority();
+
+} // namespace rubricon::test
