@@ -75,8 +75,9 @@ const char* const kImportHelp =
 const char* const kRemoveHelp =
     "Uso: rubricon-directory remove NUMERO [--db DATABASE]\n"
     "\n"
-    "Cancella subito e completamente la voce con quel numero (prefisso e numero,\n"
-    "con o senza spazi, come 06 1234567): nessuna ricerca la trover\xC3\xA0 pi\xC3\xB9.\n";
+    "Cancella subito e completamente la voce con quel numero, scritto in qualunque forma\n"
+    "(06 1234567, 06-123.45.67, +39 06 1234567, 0039 06 1234567): nessuna ricerca la\n"
+    "trover\xC3\xA0 pi\xC3\xB9. Se nessuna voce ha quel numero lo dice ed esce con stato 1.\n";
 
 const char* const kDemoHelp =
     "Uso: rubricon-directory demo [--db DATABASE] [--entries N]\n"
@@ -212,7 +213,8 @@ int Remove(const Arguments& arguments, std::ostream& out)
         throw Error("il database " + path + " non esiste");
     }
     if (!OpenStore(path, StoreMode::write)->Remove(number)) {
-        throw Error("nessuna voce con il numero " + number);
+        throw Error("nessuna voce con il numero " + number + " (cifre cercate: " + PhoneDigits(number) +
+                    "): nulla \xC3\xA8 stato cancellato");
     }
     out << "Voce con il numero " << number << " cancellata.\n";
     return kDone;
