@@ -80,6 +80,13 @@ printf '%s\n' \
   cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa \
   "Contenitore,Prova,Via Belenzani,1,38122,Trento,TN,Trentino-Alto Adige/Südtirol,0461,998877,si" >/tmp/marker.csv
 chmod 0644 /tmp/marker.csv
+# Root without --db is sent to the service's database rather than filling a file in its home folder.
+status=0
+rubricon-directory import /tmp/marker.csv >/tmp/refusal.txt 2>&1 || status=$?
+[ "$status" = 2 ] || { cat /tmp/refusal.txt; fail "root's import without --db ended with $status, not 2"; }
+expected="sudo -u $service_user rubricon-directory import /tmp/marker.csv --db $database"
+grep -qxF "  $expected" /tmp/refusal.txt || { cat /tmp/refusal.txt; fail "root's import without --db does not say: $expected"; }
+[ ! -e /root/.local/share/rubricon ] || fail "root's import without --db made /root/.local/share/rubricon"
 runuser -u "$service_user" -- rubricon-directory import /tmp/marker.csv --db "$database"
 expect_marker "after the import"
 systemctl restart "$unit"

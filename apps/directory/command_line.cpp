@@ -1,5 +1,7 @@
 #include "directory/command_line.h"
 
+#include "directory/service_installation.h"
+
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
 #include "directory/fill/sqlite_upgrade.h"
@@ -10,10 +12,13 @@
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace rubricon::directory {
 
@@ -284,6 +289,23 @@ int Upgrade(const Arguments& arguments, std::ostream& out)
     return kDone;
 }
 
+// Root without --db on a machine where the package is installed would fill root's home
+// folder, not the service's database: the command to type instead, else nullopt.
+std::optional<std::string> ServiceCommandInstead(const CLI::App& command, const std::vector<std::string>& args)
+{
+    if (geteuid() != 0 || command.count("--db") > 0) {
+        return std::nullopt;
+    }
+    const std::optional<ServiceInstallation> service =
+        FindServiceInstallation(RUBRICON_DIRECTORY_SETTINGS, "rubricon-directory", RUBRICON_DIRECTORY_DATABASE);
+    if (!service) {
+        return std::nullopt;
+    }
+    return "senza --db, da root, agirebbe su un database nella cartella di root e non su quello del "
+           "servizio. Per il database del servizio, come suo utente:\n  " +
+           CommandAsServiceUser(*service, args);
+}
+
 // What the parser left over; after "--" even "-x" is an argument, not an option.
 void RefuseExtras(const std::vector<std::string>& args, const std::vector<std::string>& extras)
 {
@@ -401,6 +423,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         RefuseExtras(args, app.remaining(true));
         if (command->missingOperand && command->app->count("operand") == 0) {
             throw UsageError(std::string("manca ") + command->missingOperand);
+        }
+        const std::string name = command->app->get_name();
+        if (name == "import" || name == "remove" || name == "demo") {
+            if (const std::optional<std::string> instead = ServiceCommandInstead(*command->app, args)) {
+                err << "rubricon-directory " << name << ": " << *instead << "\n";
+                return kBadArguments;
+            }
         }
         return command->run(arguments, out);
     } catch (const UsageError& error) {
