@@ -154,8 +154,8 @@ WantedBy=multi-user.target
 UNIT
 ln -s /etc/systemd/system/package-check.service "$root/etc/systemd/system/multi-user.target.wants/"
 started=$SECONDS
-# Bounded even if the container never powers off; no machine registration: this host may run no systemd.
-timeout --kill-after=30s 30m systemd-nspawn --quiet --directory="$root" --boot --register=no \
+# Bounded even if the container never powers off; no registration nor scope: this host may run no systemd.
+timeout --kill-after=30s 30m systemd-nspawn --quiet --directory="$root" --boot --register=no --keep-unit \
   --resolv-conf=copy-host --console=passive --machine=rubricon-package-check </dev/null >"$work/nspawn.log" 2>&1 ||
   { cat "$work/nspawn.log"; }
 echo "container: $((SECONDS - started)) s"
