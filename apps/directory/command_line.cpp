@@ -1,12 +1,11 @@
-#include "directory/command_line.h"
-
-#include "directory/service_installation.h"
+#include "directory_cli/command_line.h"
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
 #include "directory/fill/sqlite_upgrade.h"
 #include "directory/service/threaded_service.h"
 #include "directory/store/open_store.h"
+#include "directory_cli/service_installation.h"
 #include "engine/build_config.h"
 
 #include <CLI/CLI.hpp>

@@ -1,4 +1,4 @@
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"

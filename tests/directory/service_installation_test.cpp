@@ -1,4 +1,4 @@
-#include "directory/service_installation.h"
+#include "directory_cli/service_installation.h"
 
 #include "scoped_temp_folder.h"
 
