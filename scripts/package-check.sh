@@ -133,8 +133,9 @@ debootstrap --variant=minbase --include=systemd,dbus bookworm "$root" >"$work/de
 echo "debootstrap: $((SECONDS - started)) s"
 # The same archive as this machine's, so that the dependencies the packages were built against are there.
 rm -f "$root/etc/apt/sources.list"
-cp -a /etc/apt/sources.list /etc/apt/sources.list.d "$root/etc/apt/" 2>/dev/null ||
-  cp -a /etc/apt/sources.list.d "$root/etc/apt/"
+for sources in /etc/apt/sources.list /etc/apt/sources.list.d; do
+  [ ! -e "$sources" ] || cp -a "$sources" "$root/etc/apt/"
+done
 mkdir "$root/root/debs"
 cp "${debs[@]}" "$root/root/debs/"
 install -m 0755 scripts/package-check-in-container.sh "$root/usr/local/sbin/package-check-in-container"
