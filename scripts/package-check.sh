@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Builds the two Debian packages, installs them on this machine, checks them
-# with lintian and the desktop validators, runs the installed service as its
-# unit says (by hand: systemd need not be running), asks it from the installed
-# rubricon-lookup, then purges both packages and checks that nothing is left.
-# As root. It refuses to run where either package is already installed, since
-# purging would delete that installation's database.
+# with lintian and the desktop validators and the upgrade of an earlier
+# database, purges them and checks that nothing is left. Then boots a fresh
+# Debian 12 under systemd-nspawn, where scripts/package-check-in-container.sh
+# installs them again with systemd running the unit, asks the service from the
+# installed rubricon-lookup, rates the unit's confinement, restarts, reinstalls
+# and purges. As root, with network access to the Debian archive. It refuses
+# to run where either package is already installed, since purging would
+# delete that installation's database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,14 +34,11 @@ shopt -s nullglob
 debs=(build-deb/*.deb)
 [ ${#debs[@]} -eq ${#packages[@]} ] || fail "expected ${#packages[@]} packages in build-deb/, found: ${debs[*]}"
 
-work=$(mktemp -d)
-service=""
+# Below /var/tmp: the container's system does not fit every /tmp.
+work=$(mktemp -d -p /var/tmp rubricon-package-check.XXXXXX)
 cleanup() {
-  if [ -n "$service" ]; then
-    kill "$service" 2>/dev/null || true
-    wait "$service" 2>/dev/null || true
-  fi
-  rm -rf "$work"
+  # --one-file-system: never into anything still mounted in the container's tree.
+  rm -rf --one-file-system "$work"
   # A failed run still leaves the machine as it found it.
   dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
 }
@@ -115,64 +115,6 @@ echo "== systemd-analyze verify"
 unit=$(grep '/systemd/system/rubricon-directory\.service$' "$work/rubricon-directory.list") || fail "no unit installed"
 systemd-analyze verify "$unit"
 
-# A setting of the unit's [Service] section; systemd's last assignment wins.
-unit_setting() {
-  sed -n "s/^$1=//p" "$unit" | tail -n 1
-}
-
-echo "== the unit's ExecStart, started by hand as $(unit_setting User)"
-user=$(unit_setting User)
-[ "$user" = "$service_user" ] || fail "the unit runs as '$user', not $service_user"
-environment_file=$(unit_setting EnvironmentFile)
-environment_file=${environment_file#-}
-exec_start=$(unit_setting ExecStart)
-case "$exec_start" in
-  [-@:+!]*) fail "ExecStart has a prefix this check does not run: $exec_start" ;;
-esac
-# Where systemd runs, postinst has started the unit: it must be up, and then gives way to the hand start.
-if [ -d /run/systemd/system ]; then
-  systemctl is-active --quiet rubricon-directory.service || fail "postinst did not start rubricon-directory.service"
-  systemctl stop rubricon-directory.service
-fi
-port_taken=$(ss -ltnH 'sport = :8631' | wc -l)
-[ "$port_taken" -eq 0 ] || fail "something already listens on port 8631"
-# A clean environment as systemd gives a service: the user's, plus the unit's file.
-(
-  cd /
-  exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME="$(getent passwd "$user" | cut -d: -f6)" USER="$user" LOGNAME="$user" \
-    bash -c 'user=$1; set -a; . "$2"; set +a; eval "set -- $3"; exec setpriv --reuid="$user" --regid="$user" --init-groups -- "$@"' \
-    start "$user" "$environment_file" "$exec_start"
-) >"$work/service.log" 2>&1 &
-service=$!
-# The service says so once it listens; it ends at once when it cannot.
-for _ in $(seq 600); do
-  grep -q "in ascolto" "$work/service.log" && break
-  kill -0 "$service" 2>/dev/null || { cat "$work/service.log"; fail "the service ended before listening"; }
-  sleep 0.1
-done
-grep -q "in ascolto su 127.0.0.1:8631" "$work/service.log" || { cat "$work/service.log"; fail "the service does not listen on 127.0.0.1:8631"; }
-[ "$(stat -c %U "/proc/$service")" = "$user" ] || fail "the service does not run as $user"
-
-echo "== the installed rubricon-lookup against it, with its compiled-in defaults"
-lookup() {
-  env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
-}
-lookup nome Rossi "" Roma >"$work/nome.txt" || { cat "$work/nome.txt"; fail "rubricon-lookup nome failed"; }
-grep -q "^Rossi .* Roma (RM) - " "$work/nome.txt" || { cat "$work/nome.txt"; fail "no Rossi in Roma"; }
-lookup indirizzo "Via Garibaldi" 0 Bologna >"$work/indirizzo.txt" || fail "rubricon-lookup indirizzo failed"
-grep -q " - Via Garibaldi .* Bologna (BO) - " "$work/indirizzo.txt" || { cat "$work/indirizzo.txt"; fail "no Via Garibaldi in Bologna"; }
-lookup numero 06 57596483 >"$work/numero.txt" || fail "rubricon-lookup numero failed"
-grep -q "^Numero di telefono: 0657596483$" "$work/numero.txt" || { cat "$work/numero.txt"; fail "no holder of 06 57596483"; }
-# A whole number goes through the phone-number library in the package's private folder.
-lookup --json numero "+39 06 5759 6483" >"$work/intero.json" || { cat "$work/intero.json"; fail "rubricon-lookup numero with a whole number failed"; }
-grep -q '"distretto": "Roma"' "$work/intero.json" || { cat "$work/intero.json"; fail "no district for +39 06 5759 6483"; }
-head -n 2 "$work/nome.txt"
-
-kill "$service"
-wait "$service" || fail "the service did not end cleanly on SIGTERM"
-service=""
-
 echo "== apt-get remove keeps the user and the data"
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "${packages[@]}"
 getent passwd "$service_user" >/dev/null || fail "removing (not purging) deleted the user"
@@ -192,4 +134,45 @@ done
 [ ! -e "$state" ] || fail "$state is left"
 left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
 [ -z "$left" ] || fail "left after purging: $left"
-echo "package-check: both packages built, installed, served, looked up and purged cleanly"
+
+echo "== a Debian 12 booted under systemd-nspawn"
+# The container shares this machine's network, loopback included.
+port_taken=$(ss -ltnH 'sport = :8631' | wc -l)
+[ "$port_taken" -eq 0 ] || fail "something already listens on port 8631"
+root="$work/root"
+started=$SECONDS
+debootstrap --variant=minbase --include=systemd,dbus bookworm "$root" >"$work/debootstrap.log" 2>&1 ||
+  { tail -n 30 "$work/debootstrap.log"; fail "debootstrap failed"; }
+echo "debootstrap: $((SECONDS - started)) s"
+# The same archive as this machine's, so that the dependencies the packages were built against are there.
+rm -f "$root/etc/apt/sources.list"
+for sources in /etc/apt/sources.list /etc/apt/sources.list.d; do
+  [ ! -e "$sources" ] || cp -a "$sources" "$root/etc/apt/"
+done
+mkdir "$root/root/debs"
+cp "${debs[@]}" "$root/root/debs/"
+install -m 0755 scripts/package-check-in-container.sh "$root/usr/local/sbin/package-check-in-container"
+# Runs the check once the system is up, keeps its output and status, and powers the container off.
+cat >"$root/etc/systemd/system/package-check.service" <<'UNIT'
+[Unit]
+Description=Check of the Rubricon packages
+After=multi-user.target
+
+[Service]
+Type=oneshot
+ExecStart=/bin/sh -c '/usr/local/sbin/package-check-in-container >/root/package-check.log 2>&1; echo $$? >/root/package-check.status; systemctl --no-block poweroff'
+TimeoutStartSec=25min
+
+[Install]
+WantedBy=multi-user.target
+UNIT
+ln -s /etc/systemd/system/package-check.service "$root/etc/systemd/system/multi-user.target.wants/"
+started=$SECONDS
+# Bounded even if the container never powers off; no registration nor scope: this host may run no systemd.
+timeout --kill-after=30s 30m systemd-nspawn --quiet --directory="$root" --boot --register=no --keep-unit \
+  --resolv-conf=copy-host --console=passive --machine=rubricon-package-check </dev/null >"$work/nspawn.log" 2>&1 ||
+  { cat "$work/nspawn.log"; }
+echo "container: $((SECONDS - started)) s"
+cat "$root/root/package-check.log" 2>/dev/null || fail "the check never ran in the container: $(cat "$work/nspawn.log")"
+[ "$(cat "$root/root/package-check.status" 2>/dev/null)" = 0 ] || fail "the check in the container failed"
+echo "package-check: both packages built, installed, checked and purged here, and served by systemd in a booted Debian 12"

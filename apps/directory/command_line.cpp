@@ -1,20 +1,24 @@
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
 #include "directory/fill/sqlite_upgrade.h"
 #include "directory/service/threaded_service.h"
 #include "directory/store/open_store.h"
+#include "directory_cli/service_installation.h"
 #include "engine/build_config.h"
 
 #include <CLI/CLI.hpp>
 #include <boost/asio/signal_set.hpp>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 namespace rubricon::directory {
 
@@ -78,8 +82,9 @@ const char* const kImportHelp =
 const char* const kRemoveHelp =
     "Uso: rubricon-directory remove NUMERO [--db DATABASE]\n"
     "\n"
-    "Cancella subito e completamente la voce con quel numero (prefisso e numero,\n"
-    "con o senza spazi, come 06 1234567): nessuna ricerca la trover\xC3\xA0 pi\xC3\xB9.\n";
+    "Cancella subito e completamente la voce con quel numero, scritto in qualunque forma\n"
+    "(06 1234567, 06-123.45.67, +39 06 1234567, 0039 06 1234567): nessuna ricerca la\n"
+    "trover\xC3\xA0 pi\xC3\xB9. Se nessuna voce ha quel numero lo dice ed esce con stato 1.\n";
 
 const char* const kDemoHelp =
     "Uso: rubricon-directory demo [--db DATABASE] [--entries N]\n"
@@ -218,7 +223,8 @@ int Remove(const Arguments& arguments, std::ostream& out)
         throw Error("il database " + path + " non esiste");
     }
     if (!OpenStore(path, StoreMode::write)->Remove(number)) {
-        throw Error("nessuna voce con il numero " + number);
+        throw Error("nessuna voce con il numero " + number + " (cifre cercate: " + PhoneDigits(number) +
+                    "): nulla \xC3\xA8 stato cancellato");
     }
     out << "Voce con il numero " << number << " cancellata.\n";
     return kDone;
@@ -286,6 +292,23 @@ int Upgrade(const Arguments& arguments, std::ostream& out)
         out << path << " \xC3\xA8 gi\xC3\xA0 alla versione attuale: nulla da aggiornare.\n";
     }
     return kDone;
+}
+
+// Root without --db on a machine where the package is installed would fill root's home
+// folder, not the service's database: the command to type instead, else nullopt.
+std::optional<std::string> ServiceCommandInstead(const CLI::App& command, const std::vector<std::string>& args)
+{
+    if (geteuid() != 0 || command.count("--db") > 0) {
+        return std::nullopt;
+    }
+    const std::optional<ServiceInstallation> service =
+        FindServiceInstallation(RUBRICON_DIRECTORY_SETTINGS, "rubricon-directory", RUBRICON_DIRECTORY_DATABASE);
+    if (!service) {
+        return std::nullopt;
+    }
+    return "senza --db, da root, agirebbe su un database nella cartella di root e non su quello del "
+           "servizio. Per il database del servizio, come suo utente:\n  " +
+           CommandAsServiceUser(*service, args);
 }
 
 // What the parser left over; after "--" even "-x" is an argument, not an option.
@@ -406,6 +429,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         RefuseExtras(args, app.remaining(true));
         if (command->missingOperand && command->app->count("operand") == 0) {
             throw UsageError(std::string("manca ") + command->missingOperand);
+        }
+        const std::string name = command->app->get_name();
+        if (name == "import" || name == "remove" || name == "demo") {
+            if (const std::optional<std::string> instead = ServiceCommandInstead(*command->app, args)) {
+                err << "rubricon-directory " << name << ": " << *instead << "\n";
+                return kBadArguments;
+            }
         }
         return command->run(arguments, out);
     } catch (const UsageError& error) {

@@ -1,4 +1,4 @@
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 
 #include <iostream>
 #include <string>

@@ -1,5 +1,6 @@
 #include "directory/fill/csv_import.h"
 
+#include "directory/service/reverse_pages.h"
 #include "directory/store/directory_store.h"
 #include "directory/store/sqlite_db.h"
 #include "engine/cp1252.h"
@@ -29,8 +30,8 @@ std::string Trim(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
 }
 
-// Splits one line; nullopt when a quoted field is not closed on it.
-std::optional<std::vector<std::string>> SplitLine(std::string_view line)
+// Splits one line at separator; nullopt when a quoted field is not closed on it.
+std::optional<std::vector<std::string>> SplitLine(std::string_view line, char separator)
 {
     std::vector<std::string> fields(1);
     bool quoted = false;
@@ -47,7 +48,7 @@ std::optional<std::vector<std::string>> SplitLine(std::string_view line)
             }
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             fields.emplace_back();
         } else {
             fields.back() += c;
@@ -87,50 +88,108 @@ std::optional<bool> Consent(const std::string& text)
     return std::nullopt;
 }
 
-// The first problem of one data line, or empty when the line is good.
-std::string CheckFields(const std::vector<std::string>& fields)
+// A problem of one field; column counts from 1, and 0 stands for the whole line.
+struct FieldProblem {
+    std::size_t column;
+    std::string text;
+};
+
+// A C1 control character (U+0080 to U+009F) in UTF-8; the conversion to Windows-1252 passes
+// some of them through as the bytes of its unused positions.
+bool HasC1Control(const std::string& utf8)
+{
+    for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (lead == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The characters of a field that the reverse-lookup page cannot give back to the
+// program's reader as they are: the page's own rule, so that the two never drift.
+std::string PageCannotCarry(std::size_t column, const std::string& field)
+{
+    const bool street = column == 2 || column == 3;
+    return street ? ReversePageStreetCannotCarry(field) : ReversePageCannotCarry(field);
+}
+
+std::string Quoted(const std::string& characters)
+{
+    std::string quoted;
+    for (const char c : characters) {
+        quoted += std::string(quoted.empty() ? "" : " ") + "\"" + c + "\"";
+    }
+    return quoted;
+}
+
+// Every problem of one data line; empty when the line is good.
+std::vector<FieldProblem> CheckFields(const std::vector<std::string>& fields)
 {
     if (fields.size() != kColumns) {
-        return "attese " + std::to_string(kColumns) + " colonne, trovate " + std::to_string(fields.size());
+        return {{0, "attese " + std::to_string(kColumns) + " colonne, trovate " + std::to_string(fields.size())}};
     }
+    std::vector<FieldProblem> problems;
+    const auto problem = [&](std::size_t column, std::string text) {
+        problems.push_back({column + 1, std::move(text)});
+    };
     for (std::size_t column = 0; column < kColumns; ++column) {
         const std::string& field = fields[column];
         const std::string name = kColumnNames[column];
+        if (HasC1Control(field)) {
+            problem(column, "il campo " + name + " contiene un carattere non ammesso (~ o di controllo)");
+            continue;
+        }
         const std::optional<std::string> cp1252 = Utf8ToCp1252(field);
         if (!cp1252) {
-            return "il campo " + name + " non \xC3\xA8 UTF-8 valido o ha caratteri che Windows-1252 non ha";
+            problem(column, "il campo " + name + " non \xC3\xA8 UTF-8 valido o ha caratteri che Windows-1252 non ha");
+            continue;
         }
         if (cp1252->size() > kMaxFieldChars) {
-            return "il campo " + name + " supera " + std::to_string(kMaxFieldChars) + " caratteri";
+            problem(column, "il campo " + name + " supera " + std::to_string(kMaxFieldChars) + " caratteri");
         }
         // "~" would split a record of the reply; control characters would break its line.
         if (std::any_of(cp1252->begin(), cp1252->end(),
                         [](char c) { return c == '~' || static_cast<unsigned char>(c) < 32 || c == 127; })) {
-            return "il campo " + name + " contiene un carattere non ammesso (~ o di controllo)";
+            problem(column, "il campo " + name + " contiene un carattere non ammesso (~ o di controllo)");
+        } else if (const std::string lost = PageCannotCarry(column, field); !lost.empty()) {
+            problem(column, "il campo " + name + " contiene " + Quoted(lost) +
+                                ", che la ricerca inversa non restituirebbe com'\xC3\xA8");
         }
     }
     for (const std::size_t required : {0, 2, 5, 7}) {
         if (fields[required].empty()) {
-            return std::string("il campo ") + kColumnNames[required] + " \xC3\xA8 vuoto";
+            problem(required, std::string("il campo ") + kColumnNames[required] + " \xC3\xA8 vuoto");
         }
     }
     if (!AllDigits(fields[4], 5, 5)) {
-        return "il CAP deve essere di 5 cifre";
+        problem(4, "il CAP deve essere di 5 cifre");
     }
     if (fields[6].size() != 2 || !std::isalpha(static_cast<unsigned char>(fields[6][0])) ||
         !std::isalpha(static_cast<unsigned char>(fields[6][1]))) {
-        return "la provincia deve essere una sigla di 2 lettere";
+        problem(6, "la provincia deve essere una sigla di 2 lettere");
     }
     if (!AllDigits(fields[8], 2, 4)) {
-        return "il prefisso deve essere di 2-4 cifre";
+        problem(8, "il prefisso deve essere di 2-4 cifre");
     }
     if (!AllDigits(fields[9], 4, 8)) {
-        return "il numero deve essere di 4-8 cifre";
+        problem(9, "il numero deve essere di 4-8 cifre");
     }
     if (!Consent(fields[10])) {
-        return "consenso_inversa deve essere si o no";
+        problem(10, "consenso_inversa deve essere si o no");
     }
-    return {};
+    // Listed in the order of the columns, as one reads the line.
+    std::stable_sort(problems.begin(), problems.end(),
+                     [](const FieldProblem& a, const FieldProblem& b) { return a.column < b.column; });
+    return problems;
+}
+
+// The separator of the file, from its header: a spreadsheet set to Italian saves with semicolons.
+char HeaderSeparator(const std::string& header)
+{
+    return header.find(';') != std::string::npos && header.find(',') == std::string::npos ? ';' : ',';
 }
 
 Entry MakeEntry(const std::vector<std::string>& fields)
@@ -148,9 +207,10 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
 {
     std::vector<std::string> problems;
     std::size_t problemCount = 0;
-    auto report = [&](std::size_t line, const std::string& problem) {
+    auto report = [&](std::size_t line, const std::string& problem, std::size_t column = 0) {
         if (++problemCount <= kMaxReportedErrors) {
-            problems.push_back("riga " + std::to_string(line) + ": " + problem);
+            problems.push_back("riga " + std::to_string(line) +
+                               (column == 0 ? std::string() : ", colonna " + std::to_string(column)) + ": " + problem);
         }
     };
     ImportSummary summary;
@@ -163,6 +223,7 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
     std::string line;
     std::size_t lineNumber = 0;
     bool headerSeen = false;
+    char separator = ',';
     while (std::getline(input, line)) {
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') {
@@ -174,8 +235,11 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
         if (!headerSeen) {
             std::string header = Lower(line);
             header.erase(std::remove(header.begin(), header.end(), ' '), header.end());
+            separator = HeaderSeparator(header);
+            std::replace(header.begin(), header.end(), separator, ',');
             if (header != kCsvHeader) {
-                report(lineNumber, std::string("la prima riga deve essere l'intestazione ") + kCsvHeader);
+                report(lineNumber, std::string("la prima riga deve essere l'intestazione ") + kCsvHeader +
+                                       " (separata da virgole o da punti e virgola)");
                 break;
             }
             headerSeen = true;
@@ -184,20 +248,24 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
         if (Trim(line).empty()) {
             continue;
         }
-        const std::optional<std::vector<std::string>> fields = SplitLine(line);
+        const std::optional<std::vector<std::string>> fields = SplitLine(line, separator);
         if (!fields) {
             report(lineNumber, "virgolette non chiuse");
             continue;
         }
-        if (const std::string problem = CheckFields(*fields); !problem.empty()) {
-            report(lineNumber, problem);
+        if (const std::vector<FieldProblem> lineProblems = CheckFields(*fields); !lineProblems.empty()) {
+            for (const FieldProblem& problem : lineProblems) {
+                report(lineNumber, problem.text, problem.column);
+            }
             continue;
         }
         const std::string phone = (*fields)[8] + (*fields)[9];
         earlierLine.Reset();
         if (earlierLine.Bind(1, phone).Step()) {
-            report(lineNumber, "il numero " + (*fields)[8] + " " + (*fields)[9] + " compare gi\xC3\xA0 alla riga " +
-                                   std::to_string(earlierLine.Integer(0)));
+            report(lineNumber,
+                   "il numero " + (*fields)[8] + " " + (*fields)[9] + " compare gi\xC3\xA0 alla riga " +
+                       std::to_string(earlierLine.Integer(0)),
+                   10);
             continue;
         }
         recordLine.Reset();

@@ -13,7 +13,8 @@ namespace rubricon::directory {
 inline constexpr const char* kCsvHeader =
     "cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa";
 
-// Every problem of an import file, one "riga N: ..." line each.
+// Every problem of an import file, one "riga N, colonna C: ..." line each (the column left out
+// when the problem is the whole line).
 class ImportError : public Error {
 public:
     using Error::Error;
@@ -24,8 +25,9 @@ struct ImportSummary {
     std::size_t replaced = 0;
 };
 
-// Reads a UTF-8 CSV file and stores its entries in one transaction. When any
-// line is wrong it stores nothing and throws ImportError listing the lines.
+// Reads a UTF-8 CSV file, separated by commas or by semicolons as its header is, and stores its
+// entries in one transaction. When any line is wrong it stores nothing and throws ImportError
+// listing every problem of every line.
 ImportSummary ImportCsv(std::istream& input, DirectoryStore& store);
 
 } // namespace rubricon::directory

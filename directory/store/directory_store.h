@@ -47,7 +47,8 @@ struct SearchResult {
     bool cut = false;
 };
 
-// The digits of a telephone number as typed ("06 1234567" gives "061234567").
+// The national digits of a telephone number as typed, whatever its separators and whether it
+// carries Italy's country code: "06 1234567", "+39 (06) 123.45.67" and "0039 06-1234567" give "061234567".
 std::string PhoneDigits(std::string_view text);
 
 // Writes made while a batch is open become visible together at Commit, or not at all.

@@ -1,4 +1,4 @@
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
@@ -134,7 +134,7 @@ TEST(CommandLineTest, ImportIsAllOrNothing)
                                            "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
     Outcome outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(Holds(outcome.err, "riga 3: consenso_inversa")) << outcome.err;
+    EXPECT_TRUE(Holds(outcome.err, "riga 3, colonna 11: consenso_inversa")) << outcome.err;
     EXPECT_FALSE(FileExists(db));
 
     WriteWholeFile(folder.File("good.csv"), std::string(kCsvHeader) + "\n"

@@ -80,31 +80,46 @@ TEST_F(CsvImportTest, NamesEveryBadLine)
         {"unclosed quote", kHeader + "\"Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2: virgolette non chiuse"},
         {"empty surname", kHeader + ",Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo cognome \xC3\xA8 vuoto"},
+         "riga 2, colonna 1: il campo cognome \xC3\xA8 vuoto"},
         {"empty town", kHeader + "Rossi,Mario,Via Roma,12,00184,,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo comune \xC3\xA8 vuoto"},
+         "riga 2, colonna 6: il campo comune \xC3\xA8 vuoto"},
         {"short CAP", kHeader + "Rossi,Mario,Via Roma,12,0184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il CAP deve essere di 5 cifre"},
+         "riga 2, colonna 5: il CAP deve essere di 5 cifre"},
         {"province name", kHeader + "Rossi,Mario,Via Roma,12,00184,Roma,Roma,Lazio,06,1234567,si\n",
-         "riga 2: la provincia deve essere una sigla di 2 lettere"},
+         "riga 2, colonna 7: la provincia deve essere una sigla di 2 lettere"},
         {"prefix with letters", kHeader + "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,O6,1234567,si\n",
-         "riga 2: il prefisso deve essere di 2-4 cifre"},
+         "riga 2, colonna 9: il prefisso deve essere di 2-4 cifre"},
         {"number too long", kHeader + "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,123456789,si\n",
-         "riga 2: il numero deve essere di 4-8 cifre"},
+         "riga 2, colonna 10: il numero deve essere di 4-8 cifre"},
         {"consent unclear", kHeader + "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,forse\n",
-         "riga 2: consenso_inversa deve essere si o no"},
+         "riga 2, colonna 11: consenso_inversa deve essere si o no"},
         {"character Windows-1252 lacks", kHeader + "\xC5\x81ukasz,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo cognome non \xC3\xA8 UTF-8 valido"},
+         "riga 2, colonna 1: il campo cognome non \xC3\xA8 UTF-8 valido"},
         {"Latin-1 instead of UTF-8", kHeader + "Rossi,Niccol\xF2,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo nome non \xC3\xA8 UTF-8 valido"},
+         "riga 2, colonna 2: il campo nome non \xC3\xA8 UTF-8 valido"},
         {"record separator inside a field", kHeader + "Rossi~~~~,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo cognome contiene un carattere non ammesso"},
+         "riga 2, colonna 1: il campo cognome contiene un carattere non ammesso"},
         {"control character", kHeader + "Rossi,Ma\trio,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo nome contiene un carattere non ammesso"},
+         "riga 2, colonna 2: il campo nome contiene un carattere non ammesso"},
         {"overlong field", kHeader + std::string(101, 'a') + ",Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
-         "riga 2: il campo cognome supera 100 caratteri"},
+         "riga 2, colonna 1: il campo cognome supera 100 caratteri"},
         {"number twice", kHeader + kGoodLine + "Bianchi,Anna,Via Po,1,00198,Roma,RM,Lazio,06,1234567,no\n",
-         "riga 3: il numero 06 1234567 compare gi\xC3\xA0 alla riga 2"},
+         "riga 3, colonna 10: il numero 06 1234567 compare gi\xC3\xA0 alla riga 2"},
+        {"C1 control character", kHeader + "Rossi,Mario,Via\xC2\x85Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
+         "riga 2, colonna 3: il campo indirizzo contiene un carattere non ammesso"},
+        {"C1 control character at a position Windows-1252 leaves unused",
+         kHeader + "Rossi,Ma\xC2\x81rio,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
+         "riga 2, colonna 2: il campo nome contiene un carattere non ammesso"},
+        {"angle bracket the page would not give back", kHeader + "<b>Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
+         "riga 2, colonna 1: il campo cognome contiene \"<\", che la ricerca inversa"},
+        {"comma in a street", kHeader + "Rossi,Mario,\"Via Roma, angolo Via Po\",12,00184,Roma,RM,Lazio,06,1234567,si\n",
+         "riga 2, colonna 3: il campo indirizzo contiene \",\", che la ricerca inversa"},
+        {"comma and angle bracket in a house number, each named",
+         kHeader + "Rossi,Mario,Via Roma,\"12,<14,<16\",00184,Roma,RM,Lazio,06,1234567,si\n",
+         "riga 2, colonna 4: il campo civico contiene \",\" \"<\", che"},
+        {"semicolon header with comma lines", "cognome;nome;indirizzo;civico;cap;comune;provincia;regione;prefisso;numero;"
+                                              "consenso_inversa\n" + kGoodLine,
+         "riga 2: attese 11 colonne, trovate 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +129,34 @@ TEST_F(CsvImportTest, NamesEveryBadLine)
     }
 }
 
+TEST_F(CsvImportTest, ReadsTheSemicolonsOfAnItalianSpreadsheet)
+{
+    const ImportSummary summary =
+        Import("Cognome; Nome; Indirizzo; Civico; CAP; Comune; Provincia; Regione; Prefisso; Numero; Consenso_inversa\r\n"
+               "\"Bar Sole; Caff\xC3\xA8\";;Via dell'Orto;7;30027;San Don\xC3\xA0 di Piave;VE;Veneto;0421;555123;si\r\n"
+               "Rossi;Mario;Via Roma;12;00184;Roma;RM;Lazio;06;1234567;si\r\n");
+    EXPECT_EQ(summary.added, 2u);
+    const std::optional<Entry> bar = store.FindConsentingByPhone("0421 555123");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->surname, "Bar Sole; Caff\xC3\xA8");
+    EXPECT_EQ(bar->street, "Via dell'Orto");
+    ASSERT_TRUE(store.FindConsentingByPhone("06 1234567"));
+    EXPECT_EQ(store.FindConsentingByPhone("06 1234567")->town, "Roma");
+}
+
+TEST_F(CsvImportTest, ListsEveryProblemOfALineWithItsColumn)
+{
+    const std::string problems =
+        Problems(kHeader + ",Mario,Via Roma,12,0018,Roma,Roma,Lazio,06,12,forse\n" + kGoodLine);
+    const std::string expected = "riga 2, colonna 1: il campo cognome \xC3\xA8 vuoto\n"
+                                 "riga 2, colonna 5: il CAP deve essere di 5 cifre\n"
+                                 "riga 2, colonna 7: la provincia deve essere una sigla di 2 lettere\n"
+                                 "riga 2, colonna 10: il numero deve essere di 4-8 cifre\n"
+                                 "riga 2, colonna 11: consenso_inversa deve essere si o no\n"
+                                 "Nessuna voce importata.";
+    EXPECT_EQ(problems, expected);
+}
+
 TEST_F(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
 {
     std::string text = kHeader + kGoodLine;
@@ -121,8 +164,8 @@ TEST_F(CsvImportTest, ListsSeveralProblemsAndCountsTheRest)
         text += "Rossi,Mario,Via Roma,12,bad,Roma,RM,Lazio,06,7" + std::to_string(100000 + line) + ",si\n";
     }
     const std::string problems = Problems(text);
-    EXPECT_NE(problems.find("riga 3: il CAP"), std::string::npos);
-    EXPECT_NE(problems.find("riga 22: il CAP"), std::string::npos);
+    EXPECT_NE(problems.find("riga 3, colonna 5: il CAP"), std::string::npos);
+    EXPECT_NE(problems.find("riga 22, colonna 5: il CAP"), std::string::npos);
     EXPECT_EQ(problems.find("riga 23:"), std::string::npos);
     EXPECT_NE(problems.find("... e altri 5 errori"), std::string::npos) << problems;
 }

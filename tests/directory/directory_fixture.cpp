@@ -2,7 +2,7 @@
 
 #include "postgres_server.h"
 
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 #include "directory/store/open_store.h"
 
 #include <boost/asio/connect.hpp>

@@ -205,6 +205,52 @@ TEST_P(DirectoryStoreTest, RemoveTakesTheEntryOutOfEverySearch)
     EXPECT_EQ(Phones(store->FindByName({"Rossi", "Mario", "Roma"}, 10)), std::vector<std::string> {"06 1234567"});
 }
 
+TEST_P(DirectoryStoreTest, RemoveFindsTheEntryByAnyWrittenFormOfItsNumber)
+{
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
+    const Entry listed = FixtureEntries().at(4);
+    ASSERT_EQ(listed.prefix + " " + listed.number, "0421 555123");
+    const struct {
+        const char* name;
+        const char* typed;
+    } forms[] {
+        {"digits only", "0421555123"},
+        {"spaces", "0421 555 123"},
+        {"dots", "0421.555.123"},
+        {"dashes", "0421-555-123"},
+        {"slash", "0421/555123"},
+        {"district in brackets", "(0421) 555123"},
+        {"plus and country code", "+39 0421 555123"},
+        {"plus and country code joined", "+390421555123"},
+        {"country code in brackets", "(+39) 0421-555123"},
+        {"double zero and country code", "0039 0421 555123"},
+        {"double zero joined", "00390421555123"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        // The reverse search and the erasure agree on which entry a form names.
+        EXPECT_TRUE(store->FindConsentingByPhone(form.typed));
+        EXPECT_TRUE(writer->Remove(form.typed));
+        EXPECT_FALSE(store->FindConsentingByPhone("0421 555123"));
+        EXPECT_FALSE(writer->Remove(form.typed));
+        EXPECT_FALSE(writer->Put(listed));
+    }
+    const struct {
+        const char* name;
+        const char* typed;
+    } others[] {
+        {"39 without a plus is part of the number", "39 0421 555123"},
+        {"another country's code", "+41 0421 555123"},
+        {"the district's zero dropped", "+39 421 555123"},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        EXPECT_FALSE(store->FindConsentingByPhone(other.typed));
+        EXPECT_FALSE(writer->Remove(other.typed));
+    }
+    EXPECT_EQ(store->Count(), static_cast<std::int64_t>(FixtureEntries().size()));
+}
+
 TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
 {
     const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);

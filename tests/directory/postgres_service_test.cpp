@@ -1,4 +1,4 @@
-#include "directory/command_line.h"
+#include "directory_cli/command_line.h"
 #include "directory/fill/csv_import.h"
 #include "directory/store/open_store.h"
 
@@ -217,7 +217,7 @@ TEST_F(PostgresServiceTest, CommandsWorkOnAPostgresDatabase)
                                                       "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n"),
                             "--db", other});
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_NE(outcome.err.find("riga 3: consenso_inversa"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("riga 3, colonna 11: consenso_inversa"), std::string::npos) << outcome.err;
     EXPECT_EQ(OpenStore(other, StoreMode::read)->Count(), 0);
 
     outcome = RunDirectory({"import", CsvFile(folder, "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"),

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rubricon::directory {
+
+// The packaged service on this machine: the user it runs as and the database it serves.
+struct ServiceInstallation {
+    std::string user;
+    std::string database;
+};
+
+// The installed service, found by its settings file (DATABASE=...) or else by its user, whose
+// database is then the package's default one; nullopt on a machine without the package.
+std::optional<ServiceInstallation> FindServiceInstallation(const std::string& settingsFile, const std::string& user,
+                                                           const std::string& packageDatabase);
+
+// The command a root shell should type instead: args run as the service's user on its database.
+std::string CommandAsServiceUser(const ServiceInstallation& service, const std::vector<std::string>& args);
+
+} // namespace rubricon::directory

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Runs inside the Debian 12 that scripts/package-check.sh boots under
+# systemd-nspawn, at boot, as root: installs both packages from /root/debs,
+# where systemd starts the unit; asks the service from rubricon-lookup; rates
+# the unit's confinement; checks that a restart and a reinstallation keep the
+# data and that purging leaves nothing. Ends with "package-check-in-container: ok"
+# on its last line when every step held.
+set -euo pipefail
+
+packages=(rubricon rubricon-directory)
+unit=rubricon-directory.service
+service_user=rubricon-directory
+state=/var/lib/rubricon-directory
+# The confinement the unit must keep, as systemd-analyze security rates it.
+max_exposure=1.5
+
+fail() {
+  echo "package-check-in-container: $*" >&2
+  exit 1
+}
+
+lookup() {
+  env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
+}
+
+# Type=exec reports the service started once its program runs; it answers once it listens.
+wait_for_service() {
+  for _ in $(seq 120); do
+    lookup numero 06 57596483 >/dev/null 2>&1 && return 0
+    systemctl is-failed --quiet "$unit" && break
+    sleep 0.5
+  done
+  journalctl -u "$unit" --no-pager | tail -n 20
+  fail "$unit does not answer"
+}
+
+# The entry this check imports must still be found: the data outlived what just happened.
+expect_marker() {
+  lookup nome Contenitore Prova Trento >/tmp/marker.txt || { cat /tmp/marker.txt; fail "rubricon-lookup nome failed $1"; }
+  grep -q "^Contenitore Prova .* Trento (TN) - " /tmp/marker.txt || { cat /tmp/marker.txt; fail "the imported entry is gone $1"; }
+}
+
+echo "== apt-get install (systemd runs here: postinst starts the unit)"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends /root/debs/*.deb
+for package in "${packages[@]}"; do
+  dpkg-query -L "$package" >"/root/$package.list"
+done
+systemctl is-enabled --quiet "$unit" || fail "$unit is not enabled"
+wait_for_service
+[ "$(systemctl show -P User "$unit")" = "$service_user" ] || fail "$unit does not run as $service_user"
+pid=$(systemctl show -P MainPID "$unit")
+[ "$(stat -c %U "/proc/$pid")" = "$service_user" ] || fail "the service's process does not belong to $service_user"
+journalctl -u "$unit" --no-pager | grep -q "in ascolto su 127.0.0.1:8631" || fail "the journal holds no 'in ascolto' line"
+
+echo "== the installed rubricon-lookup against the unit"
+lookup nome Rossi "" Roma >/tmp/nome.txt || { cat /tmp/nome.txt; fail "rubricon-lookup nome failed"; }
+grep -q "^Rossi .* Roma (RM) - " /tmp/nome.txt || { cat /tmp/nome.txt; fail "no Rossi in Roma"; }
+lookup indirizzo "Via Garibaldi" 0 Bologna >/tmp/indirizzo.txt || fail "rubricon-lookup indirizzo failed"
+grep -q " - Via Garibaldi .* Bologna (BO) - " /tmp/indirizzo.txt || { cat /tmp/indirizzo.txt; fail "no Via Garibaldi in Bologna"; }
+lookup numero 06 57596483 >/tmp/numero.txt || fail "rubricon-lookup numero failed"
+grep -q "^Numero di telefono: 0657596483$" /tmp/numero.txt || { cat /tmp/numero.txt; fail "no holder of 06 57596483"; }
+# A whole number goes through the phone-number library in the package's private folder.
+lookup --json numero "+39 06 5759 6483" >/tmp/intero.json || { cat /tmp/intero.json; fail "rubricon-lookup numero with a whole number failed"; }
+grep -q '"distretto": "Roma"' /tmp/intero.json || { cat /tmp/intero.json; fail "no district for +39 06 5759 6483"; }
+head -n 2 /tmp/nome.txt
+
+echo "== systemd-analyze security"
+systemd-analyze security --no-pager "$unit" >/tmp/security.txt || true
+exposure=$(sed -n "s/.*Overall exposure level for $unit: \([0-9.]*\).*/\1/p" /tmp/security.txt)
+[ -n "$exposure" ] || { cat /tmp/security.txt; fail "systemd-analyze security gave no figure"; }
+echo "exposure: $exposure"
+awk -v e="$exposure" -v m="$max_exposure" 'BEGIN { exit !(e <= m) }' ||
+  { grep '✗' /tmp/security.txt; fail "$unit rates $exposure, more exposed than $max_exposure"; }
+
+echo "== an imported entry outlives a restart and a reinstallation"
+database=$(. /etc/default/rubricon-directory && printf '%s' "$DATABASE")
+printf '%s\n' \
+  cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa \
+  "Contenitore,Prova,Via Belenzani,1,38122,Trento,TN,Trentino-Alto Adige/Südtirol,0461,998877,si" >/tmp/marker.csv
+chmod 0644 /tmp/marker.csv
+# Root without --db is sent to the service's database rather than filling a file in its home folder.
+status=0
+rubricon-directory import /tmp/marker.csv >/tmp/refusal.txt 2>&1 || status=$?
+[ "$status" = 2 ] || { cat /tmp/refusal.txt; fail "root's import without --db ended with $status, not 2"; }
+expected="sudo -u $service_user rubricon-directory import /tmp/marker.csv --db $database"
+grep -qxF "  $expected" /tmp/refusal.txt || { cat /tmp/refusal.txt; fail "root's import without --db does not say: $expected"; }
+[ ! -e /root/.local/share/rubricon ] || fail "root's import without --db made /root/.local/share/rubricon"
+runuser -u "$service_user" -- rubricon-directory import /tmp/marker.csv --db "$database"
+expect_marker "after the import"
+systemctl restart "$unit"
+wait_for_service
+expect_marker "after systemctl restart"
+# The same version again: dpkg runs the whole upgrade path (prerm, unpack, postinst configure with the old version).
+dpkg -i /root/debs/rubricon-directory_*.deb
+systemctl is-active --quiet "$unit" || fail "$unit is not running after the reinstallation"
+wait_for_service
+expect_marker "after reinstalling the package"
+[ "$(stat -c %U "$database")" = "$service_user" ] || fail "the reinstallation changed $database's owner"
+
+echo "== purging leaves nothing"
+dpkg --purge "${packages[@]}"
+for package in "${packages[@]}"; do
+  ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package"
+  while read -r path; do
+    [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left after purging $package"
+  done <"/root/$package.list"
+done
+! systemctl is-active --quiet "$unit" || fail "$unit still runs after purging"
+! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
+! getent group "$service_user" >/dev/null || fail "group $service_user is left"
+[ ! -e "$state" ] || fail "$state is left"
+left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
+[ -z "$left" ] || fail "left after purging: $left"
+echo "package-check-in-container: ok (exposure $exposure)"
