@@ -19,6 +19,9 @@ std::string ProxyCauseText(const FetchFailure& failure, const std::string& proxy
     case FetchFailureKind::refused: return "il proxy " + proxy + " ha rifiutato la connessione";
     case FetchFailureKind::unreachable: return "proxy " + proxy + " non raggiungibile";
     case FetchFailureKind::hostNotFound: return "nome del proxy " + proxy + " sconosciuto";
+    case FetchFailureKind::tunnelRefused:
+        return "il proxy " + proxy + " ha rifiutato il tunnel verso " + failure.host + " (risposta " +
+               std::to_string(failure.status) + ")";
     case FetchFailureKind::httpStatus:
         if (IsProxysOwnStatus(failure.status))
             return "il proxy " + proxy + " ha risposto " + std::to_string(failure.status);
