@@ -209,7 +209,10 @@ struct SqliteStore::WriteStatements {
 
 struct SqliteStore::FindStatements {
     explicit FindStatements(SqliteDb& db)
-        : ids(db, kFindIds), entry(db, std::string("SELECT ") + kReadColumns + ", house_value FROM entries WHERE id = ?1")
+        : ids(db, kFindIds),
+          // The house number is compared before any text is read: most entries of a street fail it.
+          entry(db, std::string("SELECT ") + kReadColumns +
+                        ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)")
     {
     }
 
@@ -443,7 +446,7 @@ SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
             }
             Statement& read = finds.entry;
             read.Reset();
-            read.Bind(1, id);
+            read.Bind(1, id).Bind(2, terms.houseNumber);
             if (read.Step()) {
                 Entry entry = ReadEntry(read);
                 if (Matches(terms, entry, read.Integer(11))) {
