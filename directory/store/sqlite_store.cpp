@@ -303,14 +303,16 @@ public:
 
     void Commit() override
     {
-        if (m_unordered) {
+        if (m_staged) {
+            m_store.LoadStaged();
+        } else if (m_unordered) {
             m_store.Renumber();
         }
         m_transaction.Commit();
         // The entries are in from here on: what follows only gives space back,
         // and its failure leaves a larger file, not a failed batch.
         try {
-            if (m_unordered) {
+            if (m_unordered && !m_staged) {
                 // The renumbering copied the tables: without this, the old copies'
                 // pages would stay in the file as free space, nearly doubling it.
                 m_store.m_db.Execute("VACUUM");
@@ -323,6 +325,9 @@ public:
     // Set once an entry went in out of order: the rest of the batch appends
     // without index words, and Commit renumbers and indexes every entry at once.
     bool m_unordered = false;
+    // Set when the batch began on an empty directory: its entries wait in a
+    // temporary table, and Commit writes them once, in order, into the file.
+    bool m_staged = false;
 
 private:
     SqliteStore& m_store;
@@ -336,8 +341,11 @@ std::unique_ptr<WriteBatch> SqliteStore::BeginWrites()
     auto batch = std::make_unique<Batch>(*this);
     m_batch = batch.get();
     if (Count() == 0) {
-        // Filling an empty directory: every entry appends, and the commit orders and indexes them all.
-        AppendFromHere();
+        // Filling an empty directory: entries append to a temporary table of the same name, which
+        // hides the file's own, and the commit orders and indexes them all, without copies to give back.
+        m_db.Execute(("PRAGMA temp.cache_size = -262144;\n" + EntriesTable("temp.entries")).c_str());
+        batch->m_unordered = true;
+        batch->m_staged = true;
     }
     return batch;
 }
@@ -521,7 +529,7 @@ void SqliteStore::Renumber()
         "DROP TABLE entry_words;\n"
         "DROP TABLE temp.renumbered;\n"
         "ALTER TABLE entries_renumbered RENAME TO entries;\n" +
-        kOrderIndex;
+        kOrderIndex + WordsTable("entry_words");
     try {
         m_db.Execute(sql.c_str());
         IndexAllWords();
@@ -531,6 +539,15 @@ void SqliteStore::Renumber()
         sqlite3_exec(m_db.Handle(), "ROLLBACK TO renumber; RELEASE renumber", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void SqliteStore::LoadStaged()
+{
+    const std::string sql = "INSERT INTO main.entries(id, " + std::string(kEntryColumns) +
+                            ") SELECT row_number() OVER (ORDER BY sort_key, id) * " + std::to_string(kOrderGap) +
+                            ", " + kEntryColumns + " FROM temp.entries ORDER BY 1;\nDROP TABLE temp.entries;\n";
+    m_db.Execute(sql.c_str());
+    IndexAllWords();
 }
 
 void SqliteStore::IndexAllWords()
@@ -549,8 +566,7 @@ void SqliteStore::IndexAllWords()
             }
         }
     }
-    const std::string sql = WordsTable("entry_words") +
-                            "INSERT INTO entry_words(place, word, id) "
+    const std::string sql = "INSERT INTO entry_words(place, word, id) "
                             "SELECT place, word, id FROM temp.unsorted_words ORDER BY place, word, id;\n"
                             "DROP TABLE temp.unsorted_words;\n";
     m_db.Execute(sql.c_str());

@@ -47,7 +47,9 @@ private:
     void Renumber();
     // Inside a batch: later entries append, the commit renumbers and indexes.
     void AppendFromHere();
-    // Makes the word index anew from every entry.
+    // Writes the entries a batch staged into the file, in order, and indexes them.
+    void LoadStaged();
+    // Fills the empty word index from every entry.
     void IndexAllWords();
     // Empties the write-ahead log once its pages are in the file.
     void ShrinkLog();
