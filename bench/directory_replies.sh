@@ -5,9 +5,9 @@
 #
 #   bench/directory_replies.sh PROGRAM DB OUT [PORT]
 set -euo pipefail
-cd "$(dirname "$0")/.."
 [ $# -ge 3 ] || { echo "usage: $0 PROGRAM DB OUT [PORT]" >&2; exit 2; }
-program=$1 db=$2 out=$3 port=${4:-18634}
+program=$(realpath "$1") db=$(realpath "$2") out=$(realpath -m "$3") port=${4:-18634}
+cd "$(dirname "$0")/.."
 "$program" serve --listen "127.0.0.1:$port" --db "$db" >/dev/null &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
