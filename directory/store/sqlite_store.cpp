@@ -62,9 +62,11 @@ constexpr const char* kEntryColumns = "surname, given_name, street, house_number
 constexpr const char* kReadColumns =
     "surname, given_name, street, house_number, cap, town, province, region, prefix, number, reverse_consent";
 
-// The ids of one place word's entries having a word in [?2, ?3), in reply order, after ?4.
-constexpr const char* kFindIds = "SELECT id FROM entry_words WHERE place = ?1 AND word >= ?2 AND word < ?3 "
-                                 "AND id > ?4 ORDER BY id LIMIT ?5";
+// The ids of one place word's entries having a word in [?2, ?3), in reply order, after ?4;
+// the house number ?6 (0: any) is compared here, as most entries of a street fail it.
+constexpr const char* kFindIds =
+    "SELECT w.id FROM entry_words w JOIN entries e ON e.id = w.id WHERE w.place = ?1 AND w.word >= ?2 "
+    "AND w.word < ?3 AND w.id > ?4 AND (?6 = 0 OR e.house_value = ?6) ORDER BY w.id LIMIT ?5";
 
 // Column tags in front of each indexed word, so one key holds the words of every column.
 constexpr char kSurnameTag = 's';
@@ -435,7 +437,7 @@ SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
         for (const std::string& place : places) {
             Statement& find = finds.ids;
             find.Reset();
-            find.Bind(1, place).Bind(2, from).Bind(3, to).Bind(4, after).Bind(5, reading);
+            find.Bind(1, place).Bind(2, from).Bind(3, to).Bind(4, after).Bind(5, reading).Bind(6, terms.houseNumber);
             std::int64_t read = 0;
             while (find.Step()) {
                 ids.push_back(find.Integer(0));
