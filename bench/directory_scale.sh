@@ -1,75 +1,211 @@
 #!/usr/bin/env bash
-# How the directory service's cost grows with the directory: the demo built
-# at 250,000 and at 2,500,000 entries (import speed), then searches/s and p99
-# at 16 connections (wrk, bench/directory_searches.lua) on each, median of
-# RUBRICON_BENCH_RUNS runs (3) of RUBRICON_BENCH_SECONDS (10), and the ratio
-# of the large to the small. Loopback only.
+# How the directory service's cost grows with the directory, on both stores,
+# each figure beside its yardstick measured in the same run:
+#  - demo --entries N (and import of an N-line CSV, SQLite) in entries/s,
+#    beside loading as many rows into a plain table with no index in one
+#    transaction (SQLite) or with \copy (PostgreSQL);
+#  - searches/s and p99 of bench/directory_searches.lua at 16 and at 100
+#    connections, beside the same process serving a static text of the mean
+#    reply's size (/lastver.txt), wrk runs of the two sides alternating;
+#  - the larger directories' searches/s beside the smallest's; file size and
+#    serving memory (VmHWM).
+# Medians of RUBRICON_BENCH_RUNS runs (3) of RUBRICON_BENCH_SECONDS (10);
+# "errors" and "non-2xx" are the worst run's. Loopback only.
 #
 #   bench/directory_scale.sh [FOLDER]
-# The demo files are made once in FOLDER (a new temporary folder when not
-# given) and reused by later runs; the large one takes minutes and ~1 GB.
+# RUBRICON_BENCH_SIZES lists the sizes (250000 2500000); RUBRICON_BENCH_NATIONAL=1
+# adds 20000000 (hours and ~15 GB). RUBRICON_BENCH_STORES lists the stores
+# (sqlite postgresql). FOLDER (a new temporary one when not given) keeps the
+# SQLite files, reused by later runs: their load is then not measured again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+for tool in wrk curl sqlite3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install $tool)" >&2; exit 1; }
+done
 [ -x build/apps/directory/rubricon-directory ] || scripts/build.sh >/dev/null
-service=build/apps/directory/rubricon-directory
-folder=${1:-$(mktemp -d)}
+service=$PWD/build/apps/directory/rubricon-directory
+folder=$(realpath -m "${1:-$(mktemp -d)}")
 mkdir -p "$folder"
 port=${RUBRICON_BENCH_PORT:-18633}
 duration=${RUBRICON_BENCH_SECONDS:-10}
 runs=${RUBRICON_BENCH_RUNS:-3}
+read -r -a sizes <<<"${RUBRICON_BENCH_SIZES:-250000 2500000}"
+[ "${RUBRICON_BENCH_NATIONAL:-0}" = 1 ] && sizes+=(20000000)
+read -r -a stores <<<"${RUBRICON_BENCH_STORES:-sqlite postgresql}"
+pg_bin=/usr/lib/postgresql/15/bin
+pg_port=${RUBRICON_BENCH_PG_PORT:-18632}
+pg_data=""
 server=""
-cleanup() { [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null; true; }
+as_postgres() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=postgres --regid=postgres --init-groups "$@"; else "$@"; fi; }
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$pg_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
+  true
+}
 trap cleanup EXIT
 
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-# "entries/s" of the demo made into FILE, or "-" when FILE was made earlier.
-build_demo() {
-  local entries=$1 file=$2
-  if [ -f "$file" ]; then
-    echo "-"
-    return
-  fi
-  local started finished
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "-" || b == "-" || b == 0) print "-"; else printf "%.3f", a / b}'; }
+# Seconds that "$@" takes.
+seconds() {
+  local started
   started=$(date +%s.%N)
-  "$service" demo --entries "$entries" --db "$file" >/dev/null
-  finished=$(date +%s.%N)
-  awk -v n="$entries" -v a="$started" -v b="$finished" 'BEGIN {printf "%.0f", n / (b - a)}'
+  "$@" >/dev/null
+  awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.3f", b - a}'
+}
+per_second() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.0f", n / s}'; }
+
+# N rows as wide as an entry, in a plain table with no index, in one transaction.
+plain_sqlite_load() {
+  rm -f "$folder/plain.sqlite"
+  sqlite3 "$folder/plain.sqlite" "CREATE TABLE plain(surname, given_name, street, house_number, house_value, cap,
+      town, province, region, prefix, number, phone, reverse_consent, sort_key);
+    BEGIN;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < $1)
+    INSERT INTO plain SELECT 'Cognome' || (i % 9973), 'Nome' || (i % 997), 'Via Giuseppe Garibaldi ' || (i % 311),
+      i % 200, i % 200, '00' || (100 + i % 899), 'Comune ' || (i % 7919), 'RM', 'Regione ' || (i % 20),
+      '06', 1000000 + i, '06' || (1000000 + i), i % 2, 'cognome' || (i % 9973) || ' nome' || (i % 997) FROM n;
+    COMMIT;"
 }
 
-# "searches/s p99-ms" at 16 connections on FILE, medians of the runs.
-serve_and_measure() {
-  local file=$1
-  "$service" serve --listen "127.0.0.1:$port" --db "$file" >/dev/null &
+# The demo directory's entries as an import file.
+export_csv() {
+  sqlite3 -csv "$1" "SELECT surname, given_name, street, house_number, cap, town, province, region, prefix,
+      number, CASE reverse_consent WHEN 1 THEN 'si' ELSE 'no' END FROM entries ORDER BY phone" |
+    { echo "cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa"; cat; } >"$2"
+}
+
+start_postgres() {
+  [ -n "$pg_data" ] && return
+  pg_data=$(mktemp -d)/pg
+  [ "$(id -u)" -eq 0 ] && chown postgres "$(dirname "$pg_data")" && chmod 755 "$folder"
+  as_postgres "$pg_bin/initdb" -D "$pg_data" -A trust -U postgres -E UTF8 --locale=C -N >/dev/null
+  printf "listen_addresses = '127.0.0.1'\nunix_socket_directories = ''\nport = %s\nshared_buffers = 256MB\n" \
+    "$pg_port" >>"$pg_data/postgresql.conf"
+  as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data.log" -w start >/dev/null
+}
+psql_run() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U postgres "$@"; }
+
+start_service() {
+  "$service" serve --listen "127.0.0.1:$port" --db "$1" "${@:2}" >/dev/null &
   server=$!
-  for _ in $(seq 50); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/lastver.txt" && break
+  for _ in $(seq 300); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/lastver.txt" && return
     sleep 0.1
   done
-  : >"$folder/runs"
-  for _ in $(seq "$runs"); do
-    wrk -t2 -c16 -d"${duration}s" --latency -s bench/directory_searches.lua "http://127.0.0.1:$port" |
-      awk '/Requests\/sec/ {rate = $2}
-           /^ +99%/ {v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
-                     p99 = (u == "us") ? v / 1000 : (u == "s") ? v * 1000 : v}
-           END {printf "%s %.3f\n", rate, p99}' >>"$folder/runs"
-  done
+  echo "the service did not start" >&2
+  exit 1
+}
+stop_service() {
   kill "$server"
   wait "$server" 2>/dev/null || true
   server=""
-  echo "$(cut -d' ' -f1 "$folder/runs" | median) $(cut -d' ' -f2 "$folder/runs" | median)"
+}
+
+# One wrk run: "requests/s p99-ms socket-errors non-2xx".
+measure() {
+  local connections=$1
+  shift
+  wrk -t2 -c"$connections" -d"${duration}s" --latency "$@" |
+    awk '/Requests\/sec/ {rate = $2}
+         /^ +99%/ {v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
+                   p99 = (u == "us") ? v / 1000 : (u == "s") ? v * 1000 : v}
+         /Socket errors/ {gsub(/,/, ""); errors = $4 + $6 + $8 + $10}
+         /Non-2xx/ {non2xx = $5}
+         END {printf "%s %.3f %d %d\n", rate, p99, errors, non2xx}'
+}
+
+# The mean size of the searches' replies on DB, for the static text.
+mean_reply() {
+  start_service "$1"
+  local total=0 count=0
+  for target in $(grep -o '"/api/[^"]*"' bench/directory_searches.lua | tr -d '"'); do
+    total=$((total + $(curl -s "http://127.0.0.1:$port$target" | wc -c)))
+    count=$((count + 1))
+  done
+  stop_service
+  echo $((total / count))
+}
+
+# Searches and static text on DB at 16 and 100 connections; prints one line:
+# "s16 static16 p99s16 p99static16 s100 static100 p99s100 p99static100 errors non2xx hwm-kB".
+serve_and_measure() {
+  local db=$1 mean=$2
+  start_service "$db" --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
+  local line=""
+  for connections in 16 100; do
+    : >"$folder/searches" && : >"$folder/static"
+    for _ in $(seq "$runs"); do
+      measure "$connections" -s bench/directory_searches.lua "http://127.0.0.1:$port" >>"$folder/searches"
+      measure "$connections" "http://127.0.0.1:$port/lastver.txt" >>"$folder/static"
+    done
+    line+="$(cut -d' ' -f1 "$folder/searches" | median) $(cut -d' ' -f1 "$folder/static" | median) "
+    line+="$(cut -d' ' -f2 "$folder/searches" | median) $(cut -d' ' -f2 "$folder/static" | median) "
+    [ "$connections" = 100 ] && line+="$(cut -d' ' -f3 "$folder/searches" | sort -g | tail -1) "
+    [ "$connections" = 100 ] && line+="$(cut -d' ' -f4 "$folder/searches" | sort -g | tail -1) "
+  done
+  line+=$(awk '/VmHWM/ {print $2}' "/proc/$server/status")
+  stop_service
+  echo "$line"
 }
 
 echo "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg); ${duration}s per run, median of $runs runs"
-printf "%-12s %14s %12s %10s\n" "entries" "import/s" "searches/s" "p99 ms"
-declare -A rate
-for entries in 250000 2500000; do
-  file=$folder/demo-$entries.sqlite
-  imported=$(build_demo "$entries" "$file")
-  read -r searches p99 < <(serve_and_measure "$file")
-  rate[$entries]=$searches
-  printf "%-12s %14s %12s %10s\n" "$entries" "$imported" "$searches" "$p99"
+declare -A searches
+mean=""
+for entries in "${sizes[@]}"; do
+  for store in "${stores[@]}"; do
+    echo "== $store, $entries entries"
+    if [ "$store" = sqlite ]; then
+      db=$folder/demo-$entries.sqlite
+      if [ ! -f "$db" ]; then
+        demo=$(seconds "$service" demo --entries "$entries" --db "$db")
+        plain=$(seconds plain_sqlite_load "$entries")
+        echo "demo:   $(per_second "$entries" "$demo") entries/s, plain load $(per_second "$entries" "$plain") rows/s:" \
+          "$(ratio "$plain" "$demo") (target >= 0.25); $demo s; file $(du -m "$db" | cut -f1) MB"
+        export_csv "$db" "$folder/import.csv"
+        rm -f "$folder/import.sqlite"
+        import=$(seconds "$service" import "$folder/import.csv" --db "$folder/import.sqlite")
+        echo "import: $(per_second "$entries" "$import") entries/s, plain load $(per_second "$entries" "$plain") rows/s:" \
+          "$(ratio "$plain" "$import") (target >= 0.25); $import s"
+        rm -f "$folder/import.sqlite" "$folder/import.csv" "$folder/plain.sqlite"
+      fi
+    else
+      start_postgres
+      psql_run -d postgres -c "DROP DATABASE IF EXISTS demo_$entries" -c "CREATE DATABASE demo_$entries"
+      db=postgresql://postgres@127.0.0.1:$pg_port/demo_$entries
+      demo=$(seconds "$service" demo --entries "$entries" --db "$db")
+      sqlite_demo=$folder/demo-$entries.sqlite
+      if [ -f "$sqlite_demo" ]; then
+        export_csv "$sqlite_demo" "$folder/plain.csv"
+        psql_run -d "demo_$entries" -c "CREATE TABLE plain(surname text, given_name text, street text,
+          house_number text, cap text, town text, province text, region text, prefix text, number text, consent text)"
+        plain=$(seconds psql_run -d "demo_$entries" -c "\\copy plain FROM '$folder/plain.csv' WITH (FORMAT csv, HEADER)")
+        psql_run -d "demo_$entries" -c "DROP TABLE plain"
+        rm -f "$folder/plain.csv"
+        echo "demo:   $(per_second "$entries" "$demo") entries/s, \\copy $(per_second "$entries" "$plain") rows/s:" \
+          "$(ratio "$plain" "$demo") (target >= 0.25); $demo s"
+      else
+        echo "demo:   $(per_second "$entries" "$demo") entries/s ($demo s)"
+      fi
+      # Fresh statistics and visibility map, as autovacuum would leave them.
+      as_postgres "$pg_bin/vacuumdb" -h 127.0.0.1 -p "$pg_port" -U postgres -z "demo_$entries" >/dev/null
+    fi
+    [ -n "$mean" ] || mean=$(mean_reply "$db")
+    read -r s16 t16 ps16 pt16 s100 t100 ps100 pt100 errors non2xx hwm < <(serve_and_measure "$db" "$mean")
+    searches[$store-$entries]=$s16
+    echo "16 connections:  searches $s16/s, static text $t16/s: $(ratio "$s16" "$t16") (target >= 0.25);" \
+      "p99 $ps16 ms (static $pt16 ms)"
+    echo "100 connections: searches $s100/s, static text $t100/s; p99 $ps100 ms beside $pt100 ms:" \
+      "$(ratio "$ps100" "$pt100") (target <= 3); socket errors $errors, non-2xx $non2xx (target 0, 0)"
+    echo "serving memory (VmHWM): $((hwm / 1024)) MB"
+    smallest=${sizes[0]}
+    if [ "$entries" != "$smallest" ]; then
+      echo "searches/s beside $smallest entries: $(ratio "$s16" "${searches[$store-$smallest]}")" \
+        "(target >= $([ "$entries" = 20000000 ] && echo 0.5 || echo 0.6))"
+    fi
+    if [ "$store" = postgresql ] && [ -n "${searches[sqlite-$entries]:-}" ]; then
+      echo "PostgreSQL searches/s beside SQLite: $(ratio "$s16" "${searches[sqlite-$entries]}") (target >= 0.5)"
+    fi
+  done
 done
-echo "searches/s at 2,500,000 beside 250,000: $(awk -v a="${rate[2500000]}" -v b="${rate[250000]}" 'BEGIN {printf "%.2f", a / b}')"

@@ -15,10 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The layout before entries were stored in reply order: the same columns, ids in arrival order.
-constexpr std::int64_t kEarlierVersion = 1;
+// The earlier layouts: 1 kept ids in arrival order, 2 in reply order; both
+// kept the same entry columns and an FTS5 index of their words.
+constexpr std::int64_t kFirstVersion = 1;
 
-// The earlier layout listed entries by sort key and then by arrival; putting them in
+// The earlier layouts listed entries by sort key and then by id; putting them in
 // that order keeps equal names in the order their replies showed them.
 constexpr const char* kEarlierEntries =
     "SELECT surname, given_name, street, house_number, cap, town, province, region, prefix, number, "
@@ -56,6 +57,8 @@ void RemoveFileAndJournal(const std::string& path)
     std::error_code ignored;
     fs::remove(path, ignored);
     fs::remove(path + "-journal", ignored);
+    fs::remove(path + "-wal", ignored);
+    fs::remove(path + "-shm", ignored);
 }
 
 std::int64_t CopyEntries(Statement& entries, const std::string& path, const std::string& into)
@@ -86,7 +89,7 @@ std::optional<std::int64_t> UpgradeSqliteDirectory(const std::string& path)
     if (version == kSqliteSchemaVersion) {
         return std::nullopt;
     }
-    if (version != kEarlierVersion) {
+    if (version < kFirstVersion || version > kSqliteSchemaVersion) {
         throw NotADirectory(path);
     }
     std::optional<Statement> entries;

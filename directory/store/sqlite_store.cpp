@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -38,10 +39,17 @@ std::string EntriesTable(const std::string& name)
 )sql";
 }
 
+// Every word of an entry under every word of its place: a search reads the
+// entries of one place word whose word starts with the typed text, in reply
+// order, without touching the rest of the directory.
 std::string WordsTable(const std::string& name)
 {
-    return "CREATE VIRTUAL TABLE " + name + R"sql( USING fts5(
-    surname, given_name, street, place, tokenize = 'ascii', detail = column, prefix = '1 2 3');
+    return "CREATE TABLE " + name + R"sql((
+    place TEXT NOT NULL,
+    word TEXT NOT NULL,
+    id INTEGER NOT NULL,
+    PRIMARY KEY (place, word, id)
+) WITHOUT ROWID;
 )sql";
 }
 
@@ -51,38 +59,120 @@ constexpr const char* kOrderIndex = "CREATE INDEX entries_order ON entries(sort_
 constexpr const char* kEntryColumns = "surname, given_name, street, house_number, house_value, cap, town, province, "
                                       "region, prefix, number, phone, reverse_consent, sort_key";
 
-// Entries ordered by (sort_key, id), so the index yields a search's matches
-// in reply order and the search stops at the limit instead of sorting them all.
-constexpr const char* kFindStart = R"sql(
-SELECT e.surname, e.given_name, e.street, e.house_number, e.cap, e.town, e.province, e.region,
-       e.prefix, e.number, e.reverse_consent
-FROM entry_words JOIN entries e ON e.id = entry_words.rowid
-WHERE entry_words MATCH ?1 AND (?2 = 0 OR e.house_value = ?2))sql";
-// One per street-kind word, numbered from ?4 on: a LIKE pattern made of the word.
-constexpr const char* kStreetWordFilter = " AND (' ' || entry_words.street) LIKE ?";
-constexpr const char* kFindEnd = " ORDER BY entry_words.rowid LIMIT ?3";
+constexpr const char* kReadColumns =
+    "surname, given_name, street, house_number, cap, town, province, region, prefix, number, reverse_consent";
 
-// Words are letters and digits only, so quoting them needs no escapes.
-void AddPrefixTerms(std::string& match, const char* column, const std::vector<std::string>& words)
+// The ids of one place word's entries having a word in [?2, ?3), in reply order, after ?4;
+// the house number ?6 (0: any) is compared here, as most entries of a street fail it.
+constexpr const char* kFindIds =
+    "SELECT w.id FROM entry_words w JOIN entries e ON e.id = w.id WHERE w.place = ?1 AND w.word >= ?2 "
+    "AND w.word < ?3 AND w.id > ?4 AND (?6 = 0 OR e.house_value = ?6) ORDER BY w.id LIMIT ?5";
+
+// Column tags in front of each indexed word, so one key holds the words of every column.
+constexpr char kSurnameTag = 's';
+constexpr char kGivenNameTag = 'g';
+constexpr char kStreetTag = 'v';
+
+// Every (place word, tagged word) key an entry is found by, each once.
+std::vector<std::pair<std::string, std::string>> WordKeys(const EntryWords& words)
 {
-    for (const std::string& word : words) {
-        match += (match.empty() ? "" : " AND ") + std::string(column) + " : \"" + word + "\"*";
+    std::vector<std::string> tagged;
+    for (const auto& [tag, column] : {std::pair {kSurnameTag, &words.surname}, std::pair {kGivenNameTag, &words.givenName},
+                                      std::pair {kStreetTag, &words.street}}) {
+        for (const std::string& word : *column) {
+            tagged.push_back(tag + word);
+        }
     }
+    std::sort(tagged.begin(), tagged.end());
+    tagged.erase(std::unique(tagged.begin(), tagged.end()), tagged.end());
+    std::vector<std::string> places = words.place;
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const std::string& place : places) {
+        for (const std::string& word : tagged) {
+            keys.emplace_back(place, word);
+        }
+    }
+    return keys;
 }
 
-// Every typed word is a whole word of the town's name, or of the region's,
-// or the text is the province code: "Reggio Emilia" finds Reggio nell'Emilia.
-std::string PlaceTerm(const std::vector<std::string>& placeWords)
+bool BeginsSomeWord(const std::string& typed, const std::vector<std::string>& words)
 {
-    std::string town;
-    std::string region;
-    std::string province = "p";
-    for (const std::string& word : placeWords) {
-        town += (town.empty() ? "\"t" : " AND \"t") + word + "\"";
-        region += (region.empty() ? "\"r" : " AND \"r") + word + "\"";
+    return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return word.starts_with(typed); });
+}
+
+bool BeginSomeWords(const std::vector<std::string>& typed, const std::vector<std::string>& words)
+{
+    return std::all_of(typed.begin(), typed.end(), [&](const std::string& word) { return BeginsSomeWord(word, words); });
+}
+
+bool AllAmong(const std::vector<std::string>& typed, const std::vector<std::string>& words)
+{
+    return std::all_of(typed.begin(), typed.end(), [&](const std::string& word) {
+        return std::find(words.begin(), words.end(), word) != words.end();
+    });
+}
+
+// Every typed word is a word of the town, or every one a word of the region,
+// or all of them together are the province code: "Reggio Emilia" finds Reggio nell'Emilia.
+bool InPlace(const std::vector<std::string>& place, const Entry& entry)
+{
+    std::string province;
+    for (const std::string& word : place) {
         province += word;
     }
-    return "place : ((" + town + ") OR (" + region + ") OR \"" + province + "\")";
+    return AllAmong(place, IndexWords(entry.town)) || AllAmong(place, IndexWords(entry.region)) ||
+           PlaceKey(entry.province) == province;
+}
+
+bool Matches(const SearchTerms& terms, const Entry& entry, std::int64_t houseValue)
+{
+    if (terms.houseNumber != 0 && houseValue != terms.houseNumber) {
+        return false;
+    }
+    if (!terms.surname.empty() && !BeginSomeWords(terms.surname, IndexWords(entry.surname))) {
+        return false;
+    }
+    if (!terms.givenName.empty() && !BeginSomeWords(terms.givenName, IndexWords(entry.givenName))) {
+        return false;
+    }
+    if (!terms.street.empty() || !terms.streetKinds.empty()) {
+        const std::vector<std::string> street = IndexWords(entry.street);
+        if (!BeginSomeWords(terms.street, street) || !BeginSomeWords(terms.streetKinds, street)) {
+            return false;
+        }
+    }
+    return InPlace(terms.place, entry);
+}
+
+// The typed word whose matches are read from the index, tagged with its column:
+// the longest, as it begins the fewest words.
+std::string LeadingWord(const SearchTerms& terms)
+{
+    std::string best;
+    for (const auto& [tag, column] : {std::pair {kSurnameTag, &terms.surname}, std::pair {kGivenNameTag, &terms.givenName},
+                                      std::pair {kStreetTag, &terms.street}}) {
+        for (const std::string& word : *column) {
+            if (word.size() + 1 > best.size()) {
+                best = tag + word;
+            }
+        }
+    }
+    return best;
+}
+
+// The place words an entry of the place must have one of: the longest typed
+// word of the town, of the region, and the province code.
+std::vector<std::string> PlaceWords(const std::vector<std::string>& place)
+{
+    const std::string& longest =
+        *std::max_element(place.begin(), place.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::string province = "p";
+    for (const std::string& word : place) {
+        province += word;
+    }
+    return {"t" + longest, "r" + longest, province};
 }
 
 Entry ReadEntry(const Statement& row)
@@ -99,12 +189,12 @@ struct SqliteStore::WriteStatements {
           findBefore(db, "SELECT id FROM entries WHERE sort_key <= ?1 ORDER BY sort_key DESC, id DESC LIMIT 1"),
           findAfter(db, "SELECT id FROM entries WHERE sort_key > ?1 ORDER BY sort_key, id LIMIT 1"),
           findLast(db, "SELECT coalesce(max(id), 0) FROM entries"),
-          deleteWords(db, "DELETE FROM entry_words WHERE rowid = ?1"),
+          readEntry(db, std::string("SELECT ") + kReadColumns + " FROM entries WHERE id = ?1"),
+          deleteWord(db, "DELETE FROM entry_words WHERE place = ?1 AND word = ?2 AND id = ?3"),
           deleteEntry(db, "DELETE FROM entries WHERE id = ?1"),
           insertEntry(db, std::string("INSERT INTO entries(") + kEntryColumns +
                               ", id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-          insertWords(db, "INSERT INTO entry_words(rowid, surname, given_name, street, place) "
-                          "VALUES(?5, ?1, ?2, ?3, ?4)")
+          insertWord(db, "INSERT OR IGNORE INTO entry_words(place, word, id) VALUES(?1, ?2, ?3)")
     {
     }
 
@@ -112,10 +202,24 @@ struct SqliteStore::WriteStatements {
     Statement findBefore;
     Statement findAfter;
     Statement findLast;
-    Statement deleteWords;
+    Statement readEntry;
+    Statement deleteWord;
     Statement deleteEntry;
     Statement insertEntry;
-    Statement insertWords;
+    Statement insertWord;
+};
+
+struct SqliteStore::FindStatements {
+    explicit FindStatements(SqliteDb& db)
+        : ids(db, kFindIds),
+          // The house number is compared before any text is read: most entries of a street fail it.
+          entry(db, std::string("SELECT ") + kReadColumns +
+                        ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)")
+    {
+    }
+
+    Statement ids;
+    Statement entry;
 };
 
 namespace {
@@ -160,20 +264,25 @@ SqliteStore::SqliteStore(const std::string& path, SqliteDb::Mode mode) : m_db(pa
     Statement version(m_db, "PRAGMA user_version");
     version.Step();
     const std::int64_t found = version.Integer(0);
+    version.Reset();
     if (found == kSqliteSchemaVersion) {
         return;
     }
-    if (found == 1) {
+    if (found >= 1 && found < kSqliteSchemaVersion) {
         throw StoreError(path + " \xC3\xA8 un database di una versione precedente di rubricon-directory: "
                                 "aggiornarlo con 'rubricon-directory upgrade --db " + path + "'");
     }
     Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
     tables.Step();
-    if (found != 0 || tables.Integer(0) != 0 || mode != SqliteDb::Mode::create) {
+    const bool empty = tables.Integer(0) == 0;
+    tables.Reset();
+    if (found != 0 || !empty || mode != SqliteDb::Mode::create) {
         throw StoreError(path + " non \xC3\xA8 un database di rubricon-directory");
     }
-    const std::string schema = EntriesTable("entries") + WordsTable("entry_words") + kOrderIndex +
-                               "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) + ";\n";
+    // Searches read on beside a writer instead of waiting for its commit.
+    m_db.Execute("PRAGMA journal_mode = WAL");
+    const std::string schema = "BEGIN;\n" + EntriesTable("entries") + WordsTable("entry_words") + kOrderIndex +
+                               "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) + ";\nCOMMIT;\n";
     m_db.Execute(schema.c_str());
 }
 
@@ -181,8 +290,8 @@ SqliteStore::~SqliteStore() = default;
 
 void SqliteStore::RefuseWrites()
 {
-    // query_only, not a read-only open: the connection can still roll back the
-    // journal an interrupted import left behind, so the service keeps serving.
+    // query_only, not a read-only open: the connection can still recover the
+    // log an interrupted import left behind, so the service keeps serving.
     m_db.Execute("PRAGMA query_only = ON");
     // Every serving thread's connection reads the same mapped pages instead of
     // copying them into a cache of its own.
@@ -196,19 +305,31 @@ public:
 
     void Commit() override
     {
-        if (m_unordered) {
+        if (m_staged) {
+            m_store.LoadStaged();
+        } else if (m_unordered) {
             m_store.Renumber();
         }
         m_transaction.Commit();
-        if (m_unordered) {
-            // The renumbering copied both tables: without this, the old copies'
-            // pages would stay in the file as free space, nearly doubling it.
-            m_store.m_db.Execute("VACUUM");
+        // The entries are in from here on: what follows only gives space back,
+        // and its failure leaves a larger file, not a failed batch.
+        try {
+            if (m_unordered && !m_staged) {
+                // The renumbering copied the tables: without this, the old copies'
+                // pages would stay in the file as free space, nearly doubling it.
+                m_store.m_db.Execute("VACUUM");
+            }
+            m_store.ShrinkLog();
+        } catch (const StoreError&) {
         }
     }
 
-    // Set once an entry went in out of order: the rest of the batch appends, and Commit renumbers.
+    // Set once an entry went in out of order: the rest of the batch appends
+    // without index words, and Commit renumbers and indexes every entry at once.
     bool m_unordered = false;
+    // Set when the batch began on an empty directory: its entries wait in a
+    // temporary table, and Commit writes them once, in order, into the file.
+    bool m_staged = false;
 
 private:
     SqliteStore& m_store;
@@ -218,10 +339,25 @@ private:
 std::unique_ptr<WriteBatch> SqliteStore::BeginWrites()
 {
     // A batch of many entries touches pages all over the file: keep them in memory until the commit.
-    m_db.Execute("PRAGMA cache_size = -65536");
+    m_db.Execute("PRAGMA cache_size = -262144");
     auto batch = std::make_unique<Batch>(*this);
     m_batch = batch.get();
+    if (Count() == 0) {
+        // Filling an empty directory: entries append to a temporary table of the same name, which
+        // hides the file's own, and the commit orders and indexes them all, without copies to give back.
+        m_db.Execute(("PRAGMA temp.cache_size = -262144;\n" + EntriesTable("temp.entries")).c_str());
+        batch->m_unordered = true;
+        batch->m_staged = true;
+    }
     return batch;
+}
+
+void SqliteStore::AppendFromHere()
+{
+    // Renumbering and indexing once at the end costs less than for every entry;
+    // both make their indexes again, so keeping them until then is wasted work.
+    m_batch->m_unordered = true;
+    m_db.Execute("DROP INDEX entries_order");
 }
 
 SqliteStore::WriteStatements& SqliteStore::Writes()
@@ -232,11 +368,33 @@ SqliteStore::WriteStatements& SqliteStore::Writes()
     return *m_writes;
 }
 
+void SqliteStore::ShrinkLog()
+{
+    // The log keeps copies of the pages it carried, removed entries among them:
+    // emptied once its pages are in the file.
+    int logged = 0;
+    int copied = 0;
+    if (sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied) != SQLITE_OK) {
+        m_db.Fail("impossibile svuotare il registro del database");
+    }
+}
+
 void SqliteStore::DeleteById(std::int64_t id)
 {
     WriteStatements& writes = Writes();
-    writes.deleteWords.Reset();
-    writes.deleteWords.Bind(1, id).Step();
+    Statement& read = writes.readEntry;
+    read.Reset();
+    read.Bind(1, id);
+    if (!read.Step()) {
+        read.Reset();
+        return;
+    }
+    const Entry entry = ReadEntry(read);
+    read.Reset();
+    for (const auto& [place, word] : WordKeys(WordsOf(entry))) {
+        writes.deleteWord.Reset();
+        writes.deleteWord.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+    }
     writes.deleteEntry.Reset();
     writes.deleteEntry.Bind(1, id).Step();
 }
@@ -244,59 +402,81 @@ void SqliteStore::DeleteById(std::int64_t id)
 SearchResult SqliteStore::FindByName(const NameQuery& query, std::size_t limit)
 {
     const std::optional<SearchTerms> terms = NameTerms(query);
-    if (!terms) {
-        return {};
-    }
-    std::string match;
-    AddPrefixTerms(match, "surname", terms->surname);
-    AddPrefixTerms(match, "given_name", terms->givenName);
-    return Find(match + " AND " + PlaceTerm(terms->place), *terms, limit);
+    return terms ? Find(*terms, limit) : SearchResult {};
 }
 
 SearchResult SqliteStore::FindByAddress(const AddressQuery& query, std::size_t limit)
 {
     const std::optional<SearchTerms> terms = AddressTerms(query);
-    if (!terms) {
-        return {};
-    }
-    std::string match;
-    AddPrefixTerms(match, "street", terms->street);
-    return Find(match + " AND " + PlaceTerm(terms->place), *terms, limit);
+    return terms ? Find(*terms, limit) : SearchResult {};
 }
 
-Statement& SqliteStore::FindStatement(std::size_t streetKinds)
+SqliteStore::FindStatements& SqliteStore::Finds()
 {
-    std::unique_ptr<Statement>& find = m_finds[streetKinds];
-    if (!find) {
-        std::string sql = kFindStart;
-        for (std::size_t i = 0; i < streetKinds; ++i) {
-            sql += kStreetWordFilter + std::to_string(i + 4);
-        }
-        find = std::make_unique<Statement>(m_db, sql + kFindEnd);
+    if (!m_finds) {
+        m_finds = std::make_unique<FindStatements>(m_db);
     }
-    return *find;
+    return *m_finds;
 }
 
-SearchResult SqliteStore::Find(const std::string& match, const SearchTerms& terms, std::size_t limit)
+SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
 {
-    const std::vector<std::string>& kinds = terms.streetKinds;
-    Statement& find = FindStatement(kinds.size());
-    find.Reset();
-    find.Bind(1, match).Bind(2, terms.houseNumber).Bind(3, static_cast<std::int64_t>(limit) + 1);
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        find.Bind(static_cast<int>(i) + 4, "% " + kinds[i] + "%");
-    }
+    FindStatements& finds = Finds();
+    const std::string from = LeadingWord(terms);
+    const std::string to = from + "{"; // past every word that starts with from: words are [0-9a-z]
+    const std::vector<std::string> places = PlaceWords(terms.place);
     SearchResult result;
-    while (find.Step()) {
-        if (result.entries.size() == limit) {
-            result.cut = true;
-            break;
+    std::int64_t after = std::numeric_limits<std::int64_t>::min();
+    // Ids of one place word come in reply order; read a few, and more only when
+    // the other words turn most of them away.
+    std::int64_t reading = static_cast<std::int64_t>(limit) + 1;
+    for (;;) {
+        std::vector<std::int64_t> ids;
+        // Up to here every place word's ids were read: the ones beyond may miss some in between.
+        std::optional<std::int64_t> complete;
+        for (const std::string& place : places) {
+            Statement& find = finds.ids;
+            find.Reset();
+            find.Bind(1, place).Bind(2, from).Bind(3, to).Bind(4, after).Bind(5, reading).Bind(6, terms.houseNumber);
+            std::int64_t read = 0;
+            while (find.Step()) {
+                ids.push_back(find.Integer(0));
+                ++read;
+            }
+            find.Reset();
+            if (read == reading) {
+                complete = std::min(complete.value_or(ids.back()), ids.back());
+            }
         }
-        result.entries.push_back(ReadEntry(find));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        for (const std::int64_t id : ids) {
+            if (complete && id > *complete) {
+                break;
+            }
+            Statement& read = finds.entry;
+            read.Reset();
+            read.Bind(1, id).Bind(2, terms.houseNumber);
+            if (read.Step()) {
+                Entry entry = ReadEntry(read);
+                if (Matches(terms, entry, read.Integer(11))) {
+                    if (result.entries.size() == limit) {
+                        result.cut = true;
+                        read.Reset();
+                        return result;
+                    }
+                    result.entries.push_back(std::move(entry));
+                }
+            }
+            // A statement left mid-way would hold its read snapshot.
+            read.Reset();
+        }
+        if (!complete) {
+            return result;
+        }
+        after = *complete;
+        reading *= 4;
     }
-    // A statement left mid-way would hold its read lock and keep imports waiting.
-    find.Reset();
-    return result;
 }
 
 std::optional<Entry> SqliteStore::FindConsentingByPhone(std::string_view phoneText)
@@ -305,8 +485,7 @@ std::optional<Entry> SqliteStore::FindConsentingByPhone(std::string_view phoneTe
     if (digits.empty()) {
         return std::nullopt;
     }
-    Statement find(m_db, "SELECT surname, given_name, street, house_number, cap, town, province, region, "
-                         "prefix, number, reverse_consent FROM entries WHERE phone = ?1 AND reverse_consent = 1");
+    Statement find(m_db, std::string("SELECT ") + kReadColumns + " FROM entries WHERE phone = ?1 AND reverse_consent = 1");
     find.Bind(1, digits);
     if (!find.Step()) {
         return std::nullopt;
@@ -326,10 +505,7 @@ std::int64_t SqliteStore::PlaceFor(const std::string& sortKey)
     }
     if (m_batch) {
         if (!m_batch->m_unordered) {
-            // Renumbering once at the end costs less than for every entry that finds no room;
-            // the renumbering makes the order index again, so keeping it until then is wasted work.
-            m_batch->m_unordered = true;
-            m_db.Execute("DROP INDEX entries_order");
+            AppendFromHere();
         }
         writes.findLast.Reset();
         writes.findLast.Step();
@@ -350,24 +526,52 @@ void SqliteStore::Renumber()
         "INSERT INTO temp.renumbered(old, new) SELECT id, row_number() OVER (ORDER BY sort_key, id) * " + gap +
         " FROM entries;\n" + EntriesTable("entries_renumbered") + "INSERT INTO entries_renumbered(id, " +
         kEntryColumns + ") SELECT r.new, " + kEntryColumns +
-        " FROM entries JOIN temp.renumbered r ON r.old = entries.id ORDER BY r.new;\n" +
-        WordsTable("entry_words_renumbered") +
-        "INSERT INTO entry_words_renumbered(rowid, surname, given_name, street, place) "
-        "SELECT r.new, w.surname, w.given_name, w.street, w.place "
-        "FROM entry_words w JOIN temp.renumbered r ON r.old = w.rowid ORDER BY r.new;\n"
+        " FROM entries JOIN temp.renumbered r ON r.old = entries.id ORDER BY r.new;\n"
         "DROP TABLE entries;\n"
         "DROP TABLE entry_words;\n"
         "DROP TABLE temp.renumbered;\n"
-        "ALTER TABLE entries_renumbered RENAME TO entries;\n"
-        "ALTER TABLE entry_words_renumbered RENAME TO entry_words;\n" +
-        kOrderIndex + "RELEASE renumber;\n";
+        "ALTER TABLE entries_renumbered RENAME TO entries;\n" +
+        kOrderIndex + WordsTable("entry_words");
     try {
         m_db.Execute(sql.c_str());
+        IndexAllWords();
+        m_db.Execute("RELEASE renumber");
     } catch (const StoreError&) {
         // Undoes the part that ran; the enclosing batch, if any, decides about the rest.
         sqlite3_exec(m_db.Handle(), "ROLLBACK TO renumber; RELEASE renumber", nullptr, nullptr, nullptr);
         throw;
     }
+}
+
+void SqliteStore::LoadStaged()
+{
+    const std::string sql = "INSERT INTO main.entries(id, " + std::string(kEntryColumns) +
+                            ") SELECT row_number() OVER (ORDER BY sort_key, id) * " + std::to_string(kOrderGap) +
+                            ", " + kEntryColumns + " FROM temp.entries ORDER BY 1;\nDROP TABLE temp.entries;\n";
+    m_db.Execute(sql.c_str());
+    IndexAllWords();
+}
+
+void SqliteStore::IndexAllWords()
+{
+    // Written in any order into a plain table, then sorted once into the index:
+    // far cheaper than keeping the index in order entry by entry.
+    m_db.Execute("CREATE TEMP TABLE unsorted_words(place TEXT, word TEXT, id INTEGER)");
+    {
+        Statement entries(m_db, std::string("SELECT ") + kReadColumns + ", id FROM entries");
+        Statement insert(m_db, "INSERT INTO temp.unsorted_words(place, word, id) VALUES(?1, ?2, ?3)");
+        while (entries.Step()) {
+            const std::int64_t id = entries.Integer(11);
+            for (const auto& [place, word] : WordKeys(WordsOf(ReadEntry(entries)))) {
+                insert.Reset();
+                insert.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+            }
+        }
+    }
+    const std::string sql = "INSERT INTO entry_words(place, word, id) "
+                            "SELECT place, word, id FROM temp.unsorted_words ORDER BY place, word, id;\n"
+                            "DROP TABLE temp.unsorted_words;\n";
+    m_db.Execute(sql.c_str());
 }
 
 bool SqliteStore::Put(const Entry& entry)
@@ -392,11 +596,13 @@ bool SqliteStore::Put(const Entry& entry)
     const std::int64_t id = PlaceFor(words.sortKey);
     insert.Bind(15, id);
     insert.Step();
-    Statement& index = writes.insertWords;
-    index.Reset();
-    index.Bind(1, JoinWords(words.surname)).Bind(2, JoinWords(words.givenName));
-    index.Bind(3, JoinWords(words.street)).Bind(4, JoinWords(words.place)).Bind(5, id);
-    index.Step();
+    if (m_batch && m_batch->m_unordered) {
+        return replaced;
+    }
+    for (const auto& [place, word] : WordKeys(words)) {
+        writes.insertWord.Reset();
+        writes.insertWord.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+    }
     return replaced;
 }
 
@@ -406,19 +612,21 @@ bool SqliteStore::Remove(std::string_view phoneText)
     if (digits.empty()) {
         return false;
     }
-    Transaction transaction(m_db);
-    WriteStatements& writes = Writes();
-    writes.findId.Reset();
-    writes.findId.Bind(1, digits);
-    if (!writes.findId.Step()) {
-        return false;
+    {
+        Transaction transaction(m_db);
+        WriteStatements& writes = Writes();
+        writes.findId.Reset();
+        writes.findId.Bind(1, digits);
+        if (!writes.findId.Step()) {
+            writes.findId.Reset();
+            return false;
+        }
+        const std::int64_t id = writes.findId.Integer(0);
+        writes.findId.Reset();
+        DeleteById(id);
+        transaction.Commit();
     }
-    const std::int64_t id = writes.findId.Integer(0);
-    writes.findId.Reset();
-    DeleteById(id);
-    // Merges the index so that no older segment still lists the removed words.
-    m_db.Execute("INSERT INTO entry_words(entry_words) VALUES('optimize')");
-    transaction.Commit();
+    ShrinkLog();
     return true;
 }
 

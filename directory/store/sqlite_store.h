@@ -3,17 +3,17 @@
 #include "directory/store/directory_store.h"
 #include "directory/store/sqlite_db.h"
 
-#include <map>
 #include <memory>
 
 namespace rubricon::directory {
 
 struct SearchTerms;
 
-// user_version of a directory file; 2: entry ids follow the order replies list entries in.
-inline constexpr std::int64_t kSqliteSchemaVersion = 2;
+// user_version of a directory file; 2: entry ids follow the order replies list entries in;
+// 3: words indexed under each place word, the file in write-ahead-log mode.
+inline constexpr std::int64_t kSqliteSchemaVersion = 3;
 
-// The directory in a SQLite file: entries plus an FTS5 index of their words.
+// The directory in a SQLite file: entries plus an index of their words by place.
 class SqliteStore : public DirectoryStore {
 public:
     // existing: the file must hold a directory; create: made (with its tables) when missing.
@@ -35,19 +35,29 @@ private:
     struct WriteStatements;
     class Batch;
 
-    SearchResult Find(const std::string& match, const SearchTerms& terms, std::size_t limit);
-    Statement& FindStatement(std::size_t streetKinds);
+    struct FindStatements;
+
+    SearchResult Find(const SearchTerms& terms, std::size_t limit);
+    FindStatements& Finds();
     void DeleteById(std::int64_t id);
     // The id that puts an entry with sortKey after every entry with a key up to
     // its own and before the rest; when no id is left there, renumbers every
     // entry, at once or, inside a batch, when the batch commits.
     std::int64_t PlaceFor(const std::string& sortKey);
     void Renumber();
+    // Inside a batch: later entries append, the commit renumbers and indexes.
+    void AppendFromHere();
+    // Writes the entries a batch staged into the file, in order, and indexes them.
+    void LoadStaged();
+    // Fills the empty word index from every entry.
+    void IndexAllWords();
+    // Empties the write-ahead log once its pages are in the file.
+    void ShrinkLog();
     WriteStatements& Writes();
 
     SqliteDb m_db;
-    // One search statement per number of street-kind words, prepared on first use.
-    std::map<std::size_t, std::unique_ptr<Statement>> m_finds;
+    // Prepared on first use.
+    std::unique_ptr<FindStatements> m_finds;
     // Prepared once, so that a large import does not prepare per entry.
     std::unique_ptr<WriteStatements> m_writes;
     Batch* m_batch = nullptr;

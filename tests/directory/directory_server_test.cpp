@@ -240,14 +240,15 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }
 
-TEST_F(DirectoryServerTest, OutOfServiceWhileTheDatabaseIsLocked)
+TEST_F(DirectoryServerTest, OutOfServiceWhileTheDatabaseCannotBeRead)
 {
+    // Searches read beside any writer, so a directory the service cannot read stands for an outage.
     SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
-    holder.Execute("BEGIN EXCLUSIVE");
+    holder.Execute("ALTER TABLE entries RENAME TO entries_away");
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma").body, "OOO");
     EXPECT_EQ(Fetch("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12").body, "OOO");
     EXPECT_EQ(Fetch("/it/italy/Inverse.aspx?qPhone=06+1234567").status, 503u);
-    holder.Execute("ROLLBACK");
+    holder.Execute("ALTER TABLE entries_away RENAME TO entries");
     EXPECT_EQ(Fetch("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12").body,
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }

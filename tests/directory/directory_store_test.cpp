@@ -399,12 +399,17 @@ TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
         ASSERT_TRUE(store.FindConsentingByPhone("0422 9876543"));
     }
     ASSERT_NE(ReadWholeFile(database.Path()).find("Zanzotto"), std::string::npos);
+    // A serving process keeps the file open, and with it the write-ahead log.
+    SqliteStore serving(database.Path(), SqliteDb::Mode::existing);
+    serving.RefuseWrites();
+    ASSERT_TRUE(serving.FindConsentingByPhone("0422 9876543"));
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         EXPECT_TRUE(store.Remove("0422 9876543"));
         EXPECT_FALSE(store.FindConsentingByPhone("0422 9876543"));
     }
-    const std::string bytes = ReadWholeFile(database.Path());
+    EXPECT_FALSE(serving.FindConsentingByPhone("0422 9876543"));
+    const std::string bytes = ReadWholeFile(database.Path()) + ReadWholeFile(database.Path() + "-wal");
     for (const char* trace : {"Zanzotto", "zanzotto", "Quirino", "quirino", "Quarantotti", "quarantotti", "9876543"}) {
         SCOPED_TRACE(trace);
         EXPECT_EQ(bytes.find(trace), std::string::npos);

@@ -94,8 +94,9 @@ TEST_F(EngineSearchesTest, NoResultAndOutOfServiceReachTheUser)
     EXPECT_EQ(ErrorOf([&] { list.ThrowFailure(); }), "La ricerca non ha prodotto alcun risultato");
     EXPECT_EQ(list.text, "NORES");
 
+    // Searches read beside any writer, so a directory the service cannot read stands for an outage.
     SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
-    holder.Execute("BEGIN EXCLUSIVE");
+    holder.Execute("ALTER TABLE entries RENAME TO entries_away");
     list = engine.NameSearch("Rossi", "", "Roma");
     EXPECT_EQ(ErrorOf([&] { list.ThrowFailure(); }),
               "Il servizio non \xE8 al momento disponibile. Riprovare pi\xF9 tardi.");

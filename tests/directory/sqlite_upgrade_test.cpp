@@ -67,11 +67,18 @@ void ExpectAloneInItsFolder(const std::string& path)
     }
 }
 
-TEST(SqliteUpgradeTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
+// Both earlier layouts hold the same entry columns; the second marked its file 2.
+class SqliteUpgradeFromTest : public ::testing::TestWithParam<std::int64_t> {};
+
+TEST_P(SqliteUpgradeFromTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
 {
     ScopedTempFolder folder(false);
     const std::string path = folder.File("directory.sqlite");
     WriteEarlierLayoutFile(path, EarlierRows());
+    if (GetParam() != 1) {
+        SqliteDb db(path, SqliteDb::Mode::existing);
+        db.Execute(("PRAGMA user_version = " + std::to_string(GetParam())).c_str());
+    }
     ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -81,7 +88,7 @@ TEST(SqliteUpgradeTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
 
     EXPECT_EQ(UpgradeSqliteDirectory(path), std::optional<std::int64_t>(5));
 
-    EXPECT_EQ(UserVersion(path), 2);
+    EXPECT_EQ(UserVersion(path), kSqliteSchemaVersion);
     EXPECT_EQ(StoredColumns(path), before);
     const struct stat after = StatOf(path);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
@@ -126,6 +133,8 @@ TEST(SqliteUpgradeTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
     EXPECT_NE(consenting.find("Tel. 0421 555123"), std::string::npos) << consenting;
 }
 
+INSTANTIATE_TEST_SUITE_P(EarlierLayouts, SqliteUpgradeFromTest, ::testing::Values(1, 2));
+
 TEST(SqliteUpgradeTest, LeavesACurrentFileUntouched)
 {
     const FixtureDatabase current;
@@ -151,7 +160,7 @@ TEST(SqliteUpgradeTest, RefusesWhatIsNotADirectoryAndLeavesItAsItWas)
     const Case cases[] = {
         {"a CSV file", nullptr},
         {"another program's database", "CREATE TABLE notes(text TEXT)"},
-        {"a later layout", "CREATE TABLE entries(id INTEGER PRIMARY KEY); PRAGMA user_version = 3"},
+        {"a later layout", "CREATE TABLE entries(id INTEGER PRIMARY KEY); PRAGMA user_version = 4"},
         {"version 1 without the entries", "CREATE TABLE other(x); PRAGMA user_version = 1"},
     };
     for (const Case& c : cases) {
