@@ -546,10 +546,11 @@ TEST_F(DirectoryServerTest, HealthSaysWhetherTheStoreAnswers)
     const RawReply healthy = Fetch("/health");
     EXPECT_EQ(healthy.status, 200u);
     EXPECT_EQ(healthy.body, "OK");
+    // Searches read beside any writer, so a directory the service cannot read stands for a store that fails.
     SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
-    holder.Execute("BEGIN EXCLUSIVE");
+    holder.Execute("ALTER TABLE entries RENAME TO entries_away");
     EXPECT_EQ(Fetch("/health").status, 503u);
-    holder.Execute("ROLLBACK");
+    holder.Execute("ALTER TABLE entries_away RENAME TO entries");
     EXPECT_EQ(Fetch("/health").status, 200u);
 }
 

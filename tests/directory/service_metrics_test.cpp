@@ -140,8 +140,9 @@ TEST_F(ServiceMetricsTest, SpeaksThePrometheusTextFormat)
 TEST_F(ServiceMetricsTest, CountsStoreErrorsAndLeavesOutTheEntriesWhileTheStoreIsAway)
 {
     {
+        // Searches read beside any writer, so a directory the service cannot read stands for a store that fails.
         SqliteDb holder(database.Path(), SqliteDb::Mode::existing);
-        holder.Execute("BEGIN EXCLUSIVE");
+        holder.Execute("ALTER TABLE entries RENAME TO entries_away");
         // On one connection, so that each reply is counted before the next request is read.
         const std::string during = SendUntilClosed(
             service.Port(), GetRequest("/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma", true) +
@@ -151,10 +152,10 @@ TEST_F(ServiceMetricsTest, CountsStoreErrorsAndLeavesOutTheEntriesWhileTheStoreI
         // The metrics' own count of the entries failed too.
         EXPECT_NE(during.find("rubricon_directory_store_errors_total 3\n"), std::string::npos) << during;
         EXPECT_EQ(during.find("rubricon_directory_entries"), std::string::npos) << during;
-        holder.Execute("ROLLBACK");
+        holder.Execute("ALTER TABLE entries_away RENAME TO entries");
     }
     const std::string after = Get(service.Port(), "/metrics").body;
-    // The search, the reverse page and the count of the metrics read while the store was locked.
+    // The search, the reverse page and the count of the metrics read while the store was away.
     EXPECT_EQ(Sample(after, "rubricon_directory_store_errors_total"), 3);
     EXPECT_EQ(Sample(after, "rubricon_directory_replies_total{status=\"503\"}"), 1);
     EXPECT_EQ(Sample(after, "rubricon_directory_entries"), static_cast<double>(FixtureCount(database.Path())));
