@@ -265,8 +265,10 @@ int Demo(const Arguments& arguments, std::ostream& out)
         // Built under another name and renamed at the end, so an interrupted run leaves no half database.
         const std::string partial = path + ".partial";
         fs::remove(partial);
-        // A journal left by an interrupted run must not be replayed into the new file.
-        fs::remove(partial + "-journal");
+        // A journal or log left by an interrupted run must not be replayed into the new file.
+        for (const char* leftover : {"-journal", "-wal", "-shm"}) {
+            fs::remove(partial + leftover);
+        }
         GenerateDemo(*OpenStore(partial, StoreMode::create), entries);
         fs::rename(partial, path);
     }
