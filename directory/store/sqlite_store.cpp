@@ -372,9 +372,17 @@ void SqliteStore::ShrinkLog()
 {
     // The log keeps copies of the pages it carried, removed entries among them:
     // emptied once its pages are in the file.
-    int logged = 0;
-    int copied = 0;
-    if (sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied) != SQLITE_OK) {
+    // Emptying it waits for every search still reading an older state; under a
+    // steady search load one busy wait may meet a new reader each time, so it
+    // tries again before calling the erasure unfinished.
+    constexpr int kAttempts = 30;
+    int result = SQLITE_BUSY;
+    for (int attempt = 0; attempt < kAttempts && result == SQLITE_BUSY; ++attempt) {
+        int logged = 0;
+        int copied = 0;
+        result = sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    }
+    if (result != SQLITE_OK) {
         m_db.Fail("impossibile svuotare il registro del database");
     }
 }

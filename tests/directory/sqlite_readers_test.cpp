@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +55,9 @@ TEST(SqliteReadersTest, NoSearchFailsWhileRemovalsAndAnImportCommit)
     std::atomic<int> failed = 0;
     std::atomic<int> answered = 0;
     std::vector<std::jthread> searchers;
+    // A writer that fails must end the searches too, or the test waits for them forever.
+    const std::unique_ptr<std::atomic<bool>, void (*)(std::atomic<bool>*)> stopSearches(
+        &writing, [](std::atomic<bool>* flag) { *flag = false; });
     for (int t = 0; t < 3; ++t) {
         searchers.emplace_back([&] {
             SqliteStore store(database.Path(), SqliteDb::Mode::existing);
