@@ -103,13 +103,7 @@ stop
 measure() {
   local connections=$1
   shift
-  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "$@" |
-    awk '/Requests\/sec/ {rate = $2}
-         /^ +99%/ {v = $2; u = v; sub(/[0-9.]+/, "", u); sub(/[a-z]+$/, "", v)
-                   p99 = (u == "us") ? v / 1000 : (u == "s") ? v * 1000 : v}
-         /Socket errors/ {gsub(/,/, ""); errors = $4 + $6 + $8 + $10}
-         /Non-2xx/ {non2xx = $5}
-         END {printf "%s %.3f %d %d\n", rate, p99, errors, non2xx}'
+  wrk -t"$(( connections < 2 ? 1 : 2 ))" -c"$connections" -d"${duration}s" --latency "$@" | awk -f bench/wrk_summary.awk
 }
 # The median of a column of numbers.
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
