@@ -66,6 +66,14 @@ lookup --json numero "+39 06 5759 6483" >/tmp/intero.json || { cat /tmp/intero.j
 grep -q '"distretto": "Roma"' /tmp/intero.json || { cat /tmp/intero.json; fail "no district for +39 06 5759 6483"; }
 head -n 2 /tmp/nome.txt
 
+echo "== the home page says that the demo's entries are invented"
+exec 3<>/dev/tcp/127.0.0.1/8631
+printf 'GET / HTTP/1.1\r\nHost: 127.0.0.1:8631\r\nConnection: close\r\n\r\n' >&3
+cat <&3 >/tmp/home.html
+exec 3<&-
+grep -q "Le voci di questo elenco sono inventate" /tmp/home.html ||
+  { cat /tmp/home.html; fail "the home page does not call the demo invented"; }
+
 echo "== systemd-analyze security"
 systemd-analyze security --no-pager "$unit" >/tmp/security.txt || true
 exposure=$(sed -n "s/.*Overall exposure level for $unit: \([0-9.]*\).*/\1/p" /tmp/security.txt)

@@ -269,6 +269,7 @@ void GenerateDemo(DirectoryStore& store, std::size_t count)
     for (std::size_t i = 0; i < count; ++i) {
         store.Put(maker.Make());
     }
+    store.MarkAsDemo();
     batch->Commit();
 }
 

@@ -196,7 +196,7 @@ HttpReply RequestRouter::Search(std::string_view query)
 HttpReply RequestRouter::Home()
 {
     try {
-        return {200, kHtml, HomePage(m_store.Count(), m_settings.contact, m_settings.demo)};
+        return {200, kHtml, HomePage(m_store.Count(), m_settings.contact, m_store.IsDemo())};
     } catch (const StoreError&) {
         m_metrics.CountStoreError();
         return {503, kPlainText, kUnavailable};

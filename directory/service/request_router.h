@@ -23,16 +23,14 @@ struct HttpReply {
 
 // What the public pages say that only the publisher knows.
 struct ServiceSettings {
-    explicit ServiceSettings(std::string version, std::string publisherContact = {}, bool demoEntries = false)
-        : latestVersion(std::move(version)), contact(std::move(publisherContact)), demo(demoEntries)
+    explicit ServiceSettings(std::string version, std::string publisherContact = {})
+        : latestVersion(std::move(version)), contact(std::move(publisherContact))
     {
     }
 
     std::string latestVersion;
     // How to reach the publisher for erasure and for consent to reverse search; empty when not given.
     std::string contact;
-    // The entries are the invented demo, which the home page must say.
-    bool demo = false;
 };
 
 // The longest request target the service reads, searches apart.

@@ -74,6 +74,10 @@ public:
     // Deletes the entry with that number, its index words included; false when there is none.
     virtual bool Remove(std::string_view phoneText) = 0;
     virtual std::int64_t Count() = 0;
+    // Says, for good, that the entries are invented ones, so that the public pages warn of it;
+    // inside a batch, the mark comes with the batch's entries or not at all.
+    virtual void MarkAsDemo() = 0;
+    virtual bool IsDemo() = 0;
     // Puts until the batch commits are one change; at most one batch is open at a time.
     virtual std::unique_ptr<WriteBatch> BeginWrites() = 0;
 

@@ -294,4 +294,19 @@ std::int64_t PostgresStore::Count()
         [](PgConnection& connection) { return connection.Execute("SELECT count(*) FROM entries").Integer(0, 0); });
 }
 
+// A table of its own, like the SQLite store's: its absence is the mark of
+// real entries, so directories made before it need no change.
+void PostgresStore::MarkAsDemo()
+{
+    Writer().ExecuteScript("CREATE TABLE IF NOT EXISTS demo(note text NOT NULL);\n"
+                           "INSERT INTO demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
+}
+
+bool PostgresStore::IsDemo()
+{
+    return m_pool.Run([](PgConnection& connection) {
+        return connection.Execute("SELECT to_regclass('demo') IS NOT NULL").Text(0, 0) == "t";
+    });
+}
+
 } // namespace rubricon::directory

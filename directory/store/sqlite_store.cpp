@@ -645,4 +645,19 @@ std::int64_t SqliteStore::Count()
     return count.Integer(0);
 }
 
+// A table of its own rather than a column or a pragma: files of every layout
+// can carry it, and whoever opens the file with sqlite3 reads why it is there.
+void SqliteStore::MarkAsDemo()
+{
+    m_db.Execute("CREATE TABLE IF NOT EXISTS main.demo(note TEXT NOT NULL);\n"
+                 "INSERT INTO main.demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
+}
+
+bool SqliteStore::IsDemo()
+{
+    Statement found(m_db, "SELECT count(*) FROM main.sqlite_schema WHERE type = 'table' AND name = 'demo'");
+    found.Step();
+    return found.Integer(0) != 0;
+}
+
 } // namespace rubricon::directory

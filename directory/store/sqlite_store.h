@@ -26,6 +26,8 @@ public:
     bool Put(const Entry& entry) override;
     bool Remove(std::string_view phoneText) override;
     std::int64_t Count() override;
+    void MarkAsDemo() override;
+    bool IsDemo() override;
     std::unique_ptr<WriteBatch> BeginWrites() override;
     void RefuseWrites() override;
 

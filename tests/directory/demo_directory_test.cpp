@@ -55,6 +55,7 @@ TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
     EXPECT_EQ(count("length(province) <> 2"), 0);
     EXPECT_EQ(count("prefix GLOB '*[^0-9]*' OR number GLOB '*[^0-9]*' OR length(prefix || number) NOT BETWEEN 8 AND 11"), 0);
     EXPECT_GT(count("town = 'Roma'"), static_cast<std::int64_t>(kSample / 50)) << "towns weighted by population";
+    EXPECT_TRUE(store.IsDemo()) << "the home page must call the entries invented";
 }
 
 TEST_F(DemoDirectoryTest, EveryEntryIsFoundByItsOwnNameAndAddress)

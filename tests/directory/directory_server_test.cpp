@@ -1,5 +1,6 @@
 #include "directory/service/directory_server.h"
 #include "directory/service/query_string.h"
+#include "directory/store/sqlite_store.h"
 
 #include "directory_fixture.h"
 #include "engine/build_config.h"
@@ -582,31 +583,36 @@ TEST_F(DirectoryServerTest, RobotsKeepCrawlersOffSearchesAndThePagesOfPeople)
     }
 }
 
-// What the publisher said goes on the public pages, escaped as HTML needs.
+// What the publisher said goes on the public pages, escaped as HTML needs; a
+// directory marked as the demo is called invented, whatever the settings.
 TEST(DirectoryServerPublisherTest, HomePageNamesTheContactAndSaysWhenTheEntriesAreInvented)
 {
     FixtureDatabase database;
     std::ostringstream log;
-    const std::string contact = "Societ\xC3\xA0 Elenchi <privacy@elenchi.example.it>";
-    const std::string shown = "Societ\xE0 Elenchi &lt;privacy@elenchi.example.it&gt;";
     {
-        RunningService service(database.Path(), ServiceSettings(kVersionText, contact, true), 1, log);
+        RunningService service(database.Path(), ServiceSettings(kVersionText), 1, log);
         const std::string home = Get(service.Port(), "/").body;
-        EXPECT_NE(home.find("cancellata o corretta, o per dare o revocare il consenso"), std::string::npos) << home;
-        EXPECT_NE(home.find("<strong>" + shown + "</strong>"), std::string::npos) << home;
-        EXPECT_NE(home.find("Le voci di questo elenco sono inventate."), std::string::npos) << home;
-        EXPECT_EQ(home.find("non ha ancora indicato un recapito"), std::string::npos);
+        EXPECT_NE(home.find("non ha ancora indicato un recapito"), std::string::npos) << home;
+        EXPECT_EQ(home.find("inventate"), std::string::npos) << home;
         const std::string donations = Get(service.Port(), "/donazioni.php").body;
         EXPECT_NE(donations.find("segnalando gli errori"), std::string::npos) << donations;
-        EXPECT_NE(donations.find("<strong>" + shown + "</strong>"), std::string::npos) << donations;
+        EXPECT_EQ(donations.find("scrivere a"), std::string::npos) << donations;
+
+        // The service reads the mark from the store: marking needs no restart.
+        SqliteStore(database.Path(), SqliteDb::Mode::existing).MarkAsDemo();
+        EXPECT_NE(Get(service.Port(), "/").body.find("Le voci di questo elenco sono inventate."), std::string::npos);
     }
-    RunningService service(database.Path(), ServiceSettings(kVersionText), 1, log);
+    const std::string contact = "Societ\xC3\xA0 Elenchi <privacy@elenchi.example.it>";
+    const std::string shown = "Societ\xE0 Elenchi &lt;privacy@elenchi.example.it&gt;";
+    RunningService service(database.Path(), ServiceSettings(kVersionText, contact), 1, log);
     const std::string home = Get(service.Port(), "/").body;
-    EXPECT_NE(home.find("non ha ancora indicato un recapito"), std::string::npos) << home;
-    EXPECT_EQ(home.find("inventate"), std::string::npos) << home;
+    EXPECT_NE(home.find("cancellata o corretta, o per dare o revocare il consenso"), std::string::npos) << home;
+    EXPECT_NE(home.find("<strong>" + shown + "</strong>"), std::string::npos) << home;
+    EXPECT_NE(home.find("Le voci di questo elenco sono inventate."), std::string::npos) << home;
+    EXPECT_EQ(home.find("non ha ancora indicato un recapito"), std::string::npos);
     const std::string donations = Get(service.Port(), "/donazioni.php").body;
     EXPECT_NE(donations.find("segnalando gli errori"), std::string::npos) << donations;
-    EXPECT_EQ(donations.find("scrivere a"), std::string::npos) << donations;
+    EXPECT_NE(donations.find("<strong>" + shown + "</strong>"), std::string::npos) << donations;
 }
 
 TEST_F(DirectoryServerTest, RemovedEntryIsFoundByNoSearchAtOnce)

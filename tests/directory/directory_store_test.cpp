@@ -270,6 +270,27 @@ TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
     EXPECT_TRUE(store->FindConsentingByPhone("0422 9876543"));
 }
 
+// Only the demo's mark makes a directory the demo, and only once its batch commits.
+TEST_P(DirectoryStoreTest, TheDemoMarkComesWithItsBatch)
+{
+    EXPECT_FALSE(store->IsDemo());
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        writer->MarkAsDemo();
+    }
+    EXPECT_FALSE(store->IsDemo());
+    EXPECT_FALSE(writer->IsDemo());
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        writer->MarkAsDemo();
+        batch->Commit();
+    }
+    store->RefuseWrites();
+    EXPECT_TRUE(store->IsDemo());
+    EXPECT_TRUE(OpenStore(directory->Location(), StoreMode::read)->IsDemo());
+}
+
 // Entries arrive in any order, many between the same two neighbours; replies
 // list them by name and, among equal names, in the order they arrived.
 TEST_P(DirectoryStoreTest, RepliesListByNameThenArrivalWhateverTheOrderOfPuts)

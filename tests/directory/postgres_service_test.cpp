@@ -208,6 +208,7 @@ TEST_F(PostgresServiceTest, CommandsWorkOnAPostgresDatabase)
     Outcome outcome = RunDirectory({"demo", "--entries", "500", "--db", uri});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(OpenStore(uri, StoreMode::read)->Count(), 500);
+    EXPECT_TRUE(OpenStore(uri, StoreMode::read)->IsDemo());
     outcome = RunDirectory({"demo", "--entries", "500", "--db", uri});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("contiene gi\xC3\xA0 delle voci"), std::string::npos) << outcome.err;
@@ -224,6 +225,7 @@ TEST_F(PostgresServiceTest, CommandsWorkOnAPostgresDatabase)
                             "--db", other});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Importate 1 voci nuove e 0 sostituite in " + other), std::string::npos);
+    EXPECT_FALSE(OpenStore(other, StoreMode::read)->IsDemo());
     outcome = RunDirectory({"remove", "06 5550001", "--db", other});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     outcome = RunDirectory({"remove", "06 5550001", "--db", other});
