@@ -2,6 +2,7 @@
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
+#include "directory/fill/import_space.h"
 #include "directory/fill/sqlite_upgrade.h"
 #include "directory/service/threaded_service.h"
 #include "directory/store/open_store.h"
@@ -184,6 +185,28 @@ int Serve(const Arguments& arguments, std::ostream& out)
     return kDone;
 }
 
+// An import that would fill the disk is refused before it starts; a CSV that is not a
+// file (a pipe) has no size to go by, and its import fails whole if the disk fills.
+void RefuseWithoutRoom(const std::string& databasePath, const std::string& csvPath)
+{
+    std::error_code error;
+    const std::uintmax_t csvBytes = fs::file_size(csvPath, error);
+    if (error) {
+        return;
+    }
+    const std::optional<SpaceShortage> shortage = SqliteImportShortage(databasePath, csvBytes);
+    if (!shortage) {
+        return;
+    }
+    const std::string where =
+        shortage->temporary ? shortage->folder + ", la cartella dei file temporanei di SQLite (un'altra si sceglie "
+                                                 "con SQLITE_TMPDIR)"
+                            : shortage->folder;
+    throw Error("spazio libero insufficiente in " + where + ": l'importazione pu\xC3\xB2 occuparne fino a " +
+                SizeText(shortage->needed) + " e ne restano " + SizeText(shortage->available) +
+                "; nessuna voce importata");
+}
+
 int Import(const Arguments& arguments, std::ostream& out)
 {
     const std::string& csvPath = arguments.operand;
@@ -192,6 +215,9 @@ int Import(const Arguments& arguments, std::ostream& out)
         throw Error("impossibile leggere il file " + csvPath);
     }
     const std::string& path = arguments.db;
+    if (!IsPostgresLocation(path)) {
+        RefuseWithoutRoom(path, csvPath);
+    }
     const bool created = !IsPostgresLocation(path) && !fs::exists(path);
     if (created) {
         MakeParentFolder(path);

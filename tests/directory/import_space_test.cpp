@@ -1,0 +1,127 @@
+#include "directory/fill/csv_import.h"
+#include "directory/fill/import_space.h"
+#include "directory_fixture.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace rubricon::directory::test {
+namespace {
+
+using rubricon::test::FileExists;
+using rubricon::test::ScopedTempFolder;
+using rubricon::test::WriteWholeFile;
+
+// A tmpfs of the test's own, so that the disk that is too small is a real one.
+class SmallDisk {
+public:
+    SmallDisk(const std::string& path, const char* size) : m_path(path)
+    {
+        std::filesystem::create_directory(path);
+        const std::string options = std::string("size=") + size;
+        if (mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+            m_mounted = true;
+        } else {
+            m_error = std::strerror(errno);
+        }
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            umount2(m_path.c_str(), MNT_DETACH);
+        }
+    }
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+    std::string m_error;
+};
+
+// About 90 KB of entries: a directory file of some 700 KB, more than the small disk holds.
+std::string Entries()
+{
+    std::string csv = std::string(kCsvHeader) + "\n";
+    for (int i = 0; i < 1000; ++i) {
+        csv += "Rossi,Mario,Via dei Fori Imperiali,1,00184,Roma,RM,Lazio,06," + std::to_string(5000000 + i) + ",si\n";
+    }
+    return csv;
+}
+
+TEST(ImportSpaceTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
+{
+    const ScopedTempFolder folder(false);
+    const SmallDisk small(folder.File("small"), "512k");
+    const SmallDisk roomy(folder.File("roomy"), "64m");
+    if (!small.Mounted() || !roomy.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Error() << roomy.Error();
+    }
+    WriteWholeFile(folder.File("voci.csv"), Entries());
+
+    struct Case {
+        const char* name;
+        std::string database;
+        std::string temporary;
+        // What the refusal names; empty when the import must go in.
+        std::string named;
+    };
+    const Case cases[] = {
+        {"the database on the small disk", folder.File("small/voci.sqlite"), folder.File("roomy"),
+         "spazio libero insufficiente in " + folder.File("small") + ": l'importazione pu\xC3\xB2 occuparne fino a "},
+        {"in a folder still to be made there", folder.File("small/dati/voci.sqlite"), folder.File("roomy"),
+         "spazio libero insufficiente in " + folder.File("small") + ": "},
+        {"SQLite's temporary files on the small disk", folder.File("roomy/voci.sqlite"), folder.File("small"),
+         "spazio libero insufficiente in " + folder.File("small") +
+             ", la cartella dei file temporanei di SQLite (un'altra si sceglie con SQLITE_TMPDIR): "},
+        {"both on the roomy disk", folder.File("roomy/voci.sqlite"), folder.File("roomy"), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const rubricon::test::ProgramOutcome outcome =
+            rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("voci.csv"), "--db", c.database},
+                                       {"SQLITE_TMPDIR=" + c.temporary}, folder.Path());
+        if (c.named.empty()) {
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_EQ(outcome.out, "Importate 1000 voci nuove e 0 sostituite in " + c.database + ".\n");
+            continue;
+        }
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("; nessuna voce importata"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(FileExists(c.database));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.File("small/dati"))) << "a refused import makes no folder";
+}
+
+TEST(ImportSpaceTest, SizesReadAsPeopleWriteThem)
+{
+    const struct {
+        std::uintmax_t bytes;
+        const char* text;
+    } cases[] = {
+        {0, "0 MB"},
+        {499'999, "0 MB"},
+        {500'000, "1 MB"},
+        {52'428'800, "52 MB"},
+        {9'999'499'999, "9999 MB"},
+        {12'345'678'901, "12,3 GB"},
+        {41'960'000'000, "42,0 GB"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SizeText(c.bytes), c.text) << c.bytes;
+    }
+}
+
+} // namespace
+} // namespace rubricon::directory::test
