@@ -185,15 +185,12 @@ int Serve(const Arguments& arguments, std::ostream& out)
     return kDone;
 }
 
-// An import that would fill the disk is refused before it starts; a CSV that is not a
-// file (a pipe) has no size to go by, and its import fails whole if the disk fills.
-void RefuseWithoutRoom(const std::string& databasePath, const std::string& csvPath)
+// The demo's entries take as much room as CSV lines of this many bytes.
+constexpr std::uintmax_t kDemoCsvBytesPerEntry = 85;
+
+// A write that would fill the disk is refused before it starts rather than failing hours in.
+void RefuseWithoutRoom(const std::string& databasePath, std::uintmax_t csvBytes, const std::string& what)
 {
-    std::error_code error;
-    const std::uintmax_t csvBytes = fs::file_size(csvPath, error);
-    if (error) {
-        return;
-    }
     const std::optional<SpaceShortage> shortage = SqliteImportShortage(databasePath, csvBytes);
     if (!shortage) {
         return;
@@ -202,9 +199,9 @@ void RefuseWithoutRoom(const std::string& databasePath, const std::string& csvPa
         shortage->temporary ? shortage->folder + ", la cartella dei file temporanei di SQLite (un'altra si sceglie "
                                                  "con SQLITE_TMPDIR)"
                             : shortage->folder;
-    throw Error("spazio libero insufficiente in " + where + ": l'importazione pu\xC3\xB2 occuparne fino a " +
+    throw Error("spazio libero insufficiente in " + where + ": " + what + " pu\xC3\xB2 occuparne fino a " +
                 SizeText(shortage->needed) + " e ne restano " + SizeText(shortage->available) +
-                "; nessuna voce importata");
+                "; nessuna voce scritta");
 }
 
 int Import(const Arguments& arguments, std::ostream& out)
@@ -215,8 +212,11 @@ int Import(const Arguments& arguments, std::ostream& out)
         throw Error("impossibile leggere il file " + csvPath);
     }
     const std::string& path = arguments.db;
-    if (!IsPostgresLocation(path)) {
-        RefuseWithoutRoom(path, csvPath);
+    std::error_code notAFile;
+    const std::uintmax_t csvBytes = fs::file_size(csvPath, notAFile);
+    // A CSV read from a pipe has no size to go by: its import fails whole if the disk fills.
+    if (!IsPostgresLocation(path) && !notAFile) {
+        RefuseWithoutRoom(path, csvBytes, "l'importazione");
     }
     const bool created = !IsPostgresLocation(path) && !fs::exists(path);
     if (created) {
@@ -287,6 +287,7 @@ int Demo(const Arguments& arguments, std::ostream& out)
         if (fs::exists(path)) {
             throw Error("il file " + path + " esiste gi\xC3\xA0: la demo non sovrascrive un database");
         }
+        RefuseWithoutRoom(path, kDemoCsvBytesPerEntry * entries, "la demo");
         MakeParentFolder(path);
         // Built under another name and renamed at the end, so an interrupted run leaves no half database.
         const std::string partial = path + ".partial";

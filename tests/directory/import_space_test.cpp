@@ -98,10 +98,18 @@ TEST(ImportSpaceTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
         EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
-        EXPECT_NE(outcome.err.find("; nessuna voce importata"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("; nessuna voce scritta"), std::string::npos) << outcome.err;
         EXPECT_FALSE(FileExists(c.database));
     }
     EXPECT_FALSE(std::filesystem::exists(folder.File("small/dati"))) << "a refused import makes no folder";
+
+    const rubricon::test::ProgramOutcome demo =
+        rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"demo", "--db", folder.File("small/demo.sqlite")},
+                                   {"SQLITE_TMPDIR=" + folder.File("roomy")}, folder.Path());
+    EXPECT_EQ(demo.status, 1);
+    const std::string refusal = "spazio libero insufficiente in " + folder.File("small") + ": la demo pu\xC3\xB2 occuparne";
+    EXPECT_NE(demo.err.find(refusal), std::string::npos) << demo.err;
+    EXPECT_EQ(rubricon::test::FolderEntries(folder.File("small")), std::vector<std::string> {});
 }
 
 TEST(ImportSpaceTest, SizesReadAsPeopleWriteThem)
