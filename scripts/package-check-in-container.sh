@@ -19,6 +19,10 @@ fail() {
   exit 1
 }
 
+# Beside this script, where scripts/package-check.sh installs both.
+# shellcheck source=scripts/package-purge-check.sh
+. "$(dirname "$0")/package-purge-check.sh"
+
 lookup() {
   env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
 }
@@ -108,17 +112,6 @@ expect_marker "after reinstalling the package"
 [ "$(stat -c %U "$database")" = "$service_user" ] || fail "the reinstallation changed $database's owner"
 
 echo "== purging leaves nothing"
-dpkg --purge "${packages[@]}"
-for package in "${packages[@]}"; do
-  ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package"
-  while read -r path; do
-    [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left after purging $package"
-  done <"/root/$package.list"
-done
+purge_and_check /root
 ! systemctl is-active --quiet "$unit" || fail "$unit still runs after purging"
-! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
-! getent group "$service_user" >/dev/null || fail "group $service_user is left"
-[ ! -e "$state" ] || fail "$state is left"
-left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
-[ -z "$left" ] || fail "left after purging: $left"
 echo "package-check-in-container: ok (exposure $exposure)"

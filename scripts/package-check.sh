@@ -20,6 +20,9 @@ fail() {
   exit 1
 }
 
+# shellcheck source=scripts/package-purge-check.sh
+. scripts/package-purge-check.sh
+
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
 }
@@ -121,19 +124,7 @@ getent passwd "$service_user" >/dev/null || fail "removing (not purging) deleted
 [ -d "$state" ] || fail "removing (not purging) deleted $state"
 
 echo "== purging leaves nothing"
-# dpkg, not apt: a removed package installed from a file is known to dpkg alone.
-dpkg --purge "${packages[@]}"
-for package in "${packages[@]}"; do
-  ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package"
-  while read -r path; do
-    [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left after purging $package"
-  done <"$work/$package.list"
-done
-! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
-! getent group "$service_user" >/dev/null || fail "group $service_user is left"
-[ ! -e "$state" ] || fail "$state is left"
-left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
-[ -z "$left" ] || fail "left after purging: $left"
+purge_and_check "$work"
 
 echo "== a Debian 12 booted under systemd-nspawn"
 # The container shares this machine's network, loopback included.
@@ -152,6 +143,7 @@ done
 mkdir "$root/root/debs"
 cp "${debs[@]}" "$root/root/debs/"
 install -m 0755 scripts/package-check-in-container.sh "$root/usr/local/sbin/package-check-in-container"
+install -m 0644 scripts/package-purge-check.sh "$root/usr/local/sbin/package-purge-check.sh"
 # Runs the check once the system is up, keeps its output and status, and powers the container off.
 cat >"$root/etc/systemd/system/package-check.service" <<'UNIT'
 [Unit]

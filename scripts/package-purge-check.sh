@@ -1,0 +1,20 @@
+# Sourced by both package checks, on this machine and in the booted container.
+# Purges the packages and fails unless nothing of theirs is left. The caller
+# defines packages, service_user, state and fail; $1 is the folder where it
+# kept each package's file list (PACKAGE.list) while the package was installed.
+purge_and_check() {
+  local lists=$1 package path left
+  # dpkg, not apt: a removed package installed from a file is known to dpkg alone.
+  dpkg --purge "${packages[@]}"
+  for package in "${packages[@]}"; do
+    ! dpkg-query -W "$package" >/dev/null 2>&1 || fail "dpkg still knows $package"
+    while read -r path; do
+      [ -d "$path" ] || [ ! -e "$path" ] || fail "$path is left after purging $package"
+    done <"$lists/$package.list"
+  done
+  ! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
+  ! getent group "$service_user" >/dev/null || fail "group $service_user is left"
+  [ ! -e "$state" ] || fail "$state is left"
+  left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
+  [ -z "$left" ] || fail "left after purging: $left"
+}
