@@ -106,6 +106,16 @@ std::string PhoneComplaint(const std::string& prefix, const std::string& number,
     return {};
 }
 
+// The first failures of many, one a line.
+std::string FirstFew(const std::vector<std::string>& failures)
+{
+    std::string text;
+    for (std::size_t i = 0; i < std::min<std::size_t>(failures.size(), 10); ++i) {
+        text += "\n  " + failures[i];
+    }
+    return text;
+}
+
 // Every number of a generous demo, fixed or mobile, consenting or not, is one
 // that a reverse lookup by the whole number accepts.
 TEST(DemoNumbersTest, AreValidItalianNumbers)
@@ -127,11 +137,7 @@ TEST(DemoNumbersTest, AreValidItalianNumbers)
         }
     }
     ASSERT_EQ(checked, kEntries);
-    std::ostringstream first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(failures.size(), 10); ++i) {
-        first << "\n  " << failures[i];
-    }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " demo numbers are not valid Italian numbers:" << first.str();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " demo numbers are not valid Italian numbers:" << FirstFew(failures);
 }
 
 // Each town's district code, then digits as the demo draws them, is a fixed
@@ -161,14 +167,10 @@ TEST(DemoTownsTest, HaveRealDistrictCodes)
         }
     }
     EXPECT_GT(codes.size(), 7800U);
-    std::ostringstream first;
-    for (std::size_t i = 0; i < std::min<std::size_t>(failures.size(), 10); ++i) {
-        first << "\n  " << failures[i];
-    }
-    EXPECT_TRUE(failures.empty()) << failures.size() << " town numbers are not valid fixed lines:" << first.str();
+    EXPECT_TRUE(failures.empty()) << failures.size() << " town numbers are not valid fixed lines:" << FirstFew(failures);
 
-    // Towns whose district is well known, big cities and small towns in a
-    // district named after another province's town alike.
+    // Towns whose district is well known: big cities, and towns whose district
+    // is named after a town of another province.
     const std::map<std::string, std::string> known = {
         {"Roma (RM)", "06"},
         {"Fiumicino (RM)", "06"},
