@@ -24,15 +24,13 @@ host="$(sed -n 's/.*in ascolto su \([0-9.]*:[0-9]*\).*/\1/p' "$folder/serve.log"
 [ -n "$host" ] || { cat "$folder/serve.log" >&2; exit 1; }
 export RUBRICON_REVERSE_HOST="$host" RUBRICON_DIRECTORY_HOST="$host"
 
-# Listed numbers whose prefixes are real ones (the demo also invents some),
+# Listed numbers (every demo prefix is a real district or operator code),
 # written as callers write them.
 python3 - "$database" "$count" > "$folder/numbers.txt" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(f"file:{sys.argv[1]}?mode=ro", uri=True)
 rows = db.execute(
-    "select prefix, number from entries where reverse_consent = 1 and "
-    "(prefix in ('02', '06', '010', '011', '051', '055', '081', '091') or prefix like '3%') "
-    "order by id limit ?", (int(sys.argv[2]),))
+    "select prefix, number from entries where reverse_consent = 1 order by id limit ?", (int(sys.argv[2]),))
 for prefix, number in rows:
     print(f"+39 {prefix} {number}")
 PY

@@ -30,7 +30,7 @@ lookup() {
 # Type=exec reports the service started once its program runs; it answers once it listens.
 wait_for_service() {
   for _ in $(seq 120); do
-    lookup numero 06 57596483 >/dev/null 2>&1 && return 0
+    lookup numero 06 56945634 >/dev/null 2>&1 && return 0
     systemctl is-failed --quiet "$unit" && break
     sleep 0.5
   done
@@ -63,11 +63,11 @@ lookup nome Rossi "" Roma >/tmp/nome.txt || { cat /tmp/nome.txt; fail "rubricon-
 grep -q "^Rossi .* Roma (RM) - " /tmp/nome.txt || { cat /tmp/nome.txt; fail "no Rossi in Roma"; }
 lookup indirizzo "Via Garibaldi" 0 Bologna >/tmp/indirizzo.txt || fail "rubricon-lookup indirizzo failed"
 grep -q " - Via Garibaldi .* Bologna (BO) - " /tmp/indirizzo.txt || { cat /tmp/indirizzo.txt; fail "no Via Garibaldi in Bologna"; }
-lookup numero 06 57596483 >/tmp/numero.txt || fail "rubricon-lookup numero failed"
-grep -q "^Numero di telefono: 0657596483$" /tmp/numero.txt || { cat /tmp/numero.txt; fail "no holder of 06 57596483"; }
+lookup numero 06 56945634 >/tmp/numero.txt || fail "rubricon-lookup numero failed"
+grep -q "^Numero di telefono: 0656945634$" /tmp/numero.txt || { cat /tmp/numero.txt; fail "no holder of 06 56945634"; }
 # A whole number goes through the phone-number library in the package's private folder.
-lookup --json numero "+39 06 5759 6483" >/tmp/intero.json || { cat /tmp/intero.json; fail "rubricon-lookup numero with a whole number failed"; }
-grep -q '"distretto": "Roma"' /tmp/intero.json || { cat /tmp/intero.json; fail "no district for +39 06 5759 6483"; }
+lookup --json numero "+39 06 5694 5634" >/tmp/intero.json || { cat /tmp/intero.json; fail "rubricon-lookup numero with a whole number failed"; }
+grep -q '"distretto": "Roma"' /tmp/intero.json || { cat /tmp/intero.json; fail "no district for +39 06 5694 5634"; }
 head -n 2 /tmp/nome.txt
 
 echo "== the home page says that the demo's entries are invented"

@@ -99,7 +99,7 @@ const CommandShape& FindCommand(const std::string& name)
     throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(shown) + ")");
 }
 
-// "numero +39 02 72117643" without quotes arrives as several values.
+// "numero +39 02 48067070" without quotes arrives as several values.
 bool IsNumberInPieces(const CommandShape& shape, const std::vector<std::string>& values)
 {
     if (shape.command != Command::numero || values.size() < 2)
