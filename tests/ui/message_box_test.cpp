@@ -77,6 +77,7 @@ private slots:
             QSKIP("needs an X server with a window manager");
         QVERIFY(m_manager.Connected());
         QTRY_VERIFY_WITH_TIMEOUT(m_manager.Runs(), 60000);
+        QVERIFY2(TakesWindows(), "the window manager frames no window");
     }
 
     void init()
@@ -194,6 +195,21 @@ private slots:
 
 private:
     QList<QWidget*> Windows() const { return {m_windows->form1.get(), m_windows->form2.get(), m_windows->form3.get()}; }
+
+    // openbox claims the screen before it is ready for windows: one shown in
+    // the first milliseconds after is never framed. The tests start once a
+    // throwaway window is, a new one shown each time one was not.
+    bool TakesWindows()
+    {
+        const QDeadlineTimer giveUp(60s);
+        while (!giveUp.hasExpired()) {
+            QWidget probe;
+            probe.show();
+            if (QTest::qWaitFor([&] { return m_manager.Stacking().contains(probe.winId()); }, 2000))
+                return true;
+        }
+        return false;
+    }
 
     // Shown and stacked by the window manager.
     bool Managed(QWidget* window)
