@@ -1,5 +1,7 @@
 #include "directory_cli/service_installation.h"
 
+#include "directory/store/open_store.h"
+
 #include <pwd.h>
 
 #include <fstream>
@@ -46,6 +48,7 @@ std::optional<ServiceInstallation> FindServiceInstallation(const std::string& se
     while (std::getline(settings, line)) {
         if (line.rfind("DATABASE=", 0) == 0) {
             found.database = Unquoted(line.substr(9));
+            found.settingsFile = settingsFile;
         }
     }
     return found;
@@ -56,6 +59,10 @@ std::string CommandAsServiceUser(const ServiceInstallation& service, const std::
     std::string command = "sudo -u " + ShellWord(service.user) + " rubricon-directory";
     for (const std::string& arg : args) {
         command += " " + ShellWord(arg);
+    }
+    if (LocationForMessages(service.database) != service.database && !service.settingsFile.empty()) {
+        // Root's shell reads the file before sudo runs; the service's user need not be able to.
+        return command + " --db \"$(. " + ShellWord(service.settingsFile) + " && printf %s \"$DATABASE\")\"";
     }
     return command + " --db " + ShellWord(service.database);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -63,6 +64,44 @@ TEST(ServiceInstallationTest, TheCommandToTypeReadsBackAsTheArgumentsGiven)
               "/var/lib/rubricon-directory/directory.sqlite");
     EXPECT_EQ(CommandAsServiceUser({"rubricon-directory", "/srv/l'elenco.sqlite"}, {"import", "$HOME/voci.csv"}),
               "sudo -u rubricon-directory rubricon-directory import '$HOME/voci.csv' --db '/srv/l'\\''elenco.sqlite'");
+}
+
+// What /bin/sh makes of a command's arguments after the program's name: one per line.
+std::string ArgumentsAsTheShellReadsThem(const std::string& command)
+{
+    const std::string program = "sudo -u rubricon-directory rubricon-directory";
+    EXPECT_EQ(command.rfind(program, 0), 0u) << command;
+    FILE* shell = popen(("printf '%s\\n'" + command.substr(program.size())).c_str(), "r");
+    std::string read;
+    char buffer[256];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
+        read.append(buffer, n);
+    }
+    EXPECT_EQ(pclose(shell), 0);
+    return read;
+}
+
+TEST(ServiceInstallationTest, ThePasswordOfTheDatabaseIsReadWhenTheCommandRunsNeverShown)
+{
+    const struct {
+        const char* name;
+        const char* database;
+    } cases[] {
+        {"in the address", "postgresql://elenco:s3gr3t0@db.example/elenco"},
+        {"as a parameter", "postgres://elenco@db.example/elenco?sslmode=require&password=s3gr3t0"},
+    };
+    ScopedTempFolder folder {false};
+    const std::string path = folder.File("rubricon directory");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path) << "DATABASE='" << c.database << "'\n";
+        const auto found = FindServiceInstallation(path, kNoSuchUser, kPackageDatabase);
+        ASSERT_TRUE(found);
+        const std::string command = CommandAsServiceUser({"rubricon-directory", found->database, found->settingsFile},
+                                                         {"remove", "06 1234567"});
+        EXPECT_EQ(command.find("s3gr3t0"), std::string::npos) << command;
+        EXPECT_EQ(ArgumentsAsTheShellReadsThem(command), "remove\n06 1234567\n--db\n" + std::string(c.database) + "\n");
+    }
 }
 
 } // namespace
