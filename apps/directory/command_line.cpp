@@ -6,6 +6,7 @@
 #include "directory/fill/sqlite_upgrade.h"
 #include "directory/service/threaded_service.h"
 #include "directory/store/open_store.h"
+#include "directory/store/store_error.h"
 #include "directory_cli/service_installation.h"
 #include "engine/build_config.h"
 
@@ -222,15 +223,22 @@ int Import(const Arguments& arguments, std::ostream& out)
     if (created) {
         MakeParentFolder(path);
     }
-    ImportSummary summary;
-    try {
-        summary = ImportCsv(input, *OpenStore(path, StoreMode::create));
-    } catch (...) {
-        // A failed import into a new file leaves no empty database behind.
+    // A failed import into a new file leaves no empty database behind.
+    const auto forgetCreated = [&] {
         if (created) {
             std::error_code ignored;
             fs::remove(path, ignored);
         }
+    };
+    ImportSummary summary;
+    try {
+        summary = ImportCsv(input, *OpenStore(path, StoreMode::create));
+    } catch (const StoreError& error) {
+        forgetCreated();
+        // The entries go in as one batch, which the failure rolled back whole.
+        throw Error(std::string(error.what()) + "; nessuna voce importata");
+    } catch (...) {
+        forgetCreated();
         throw;
     }
     out << "Importate " << summary.added << " voci nuove e " << summary.replaced << " sostituite in "

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace rubricon::directory {
 
 namespace {
@@ -39,6 +41,13 @@ void SqliteDb::Execute(const char* sql)
 
 void SqliteDb::Fail(const std::string& what) const
 {
+    // A full disk shows as SQLITE_FULL when a write meets it, and as an I/O error when growing the
+    // log's shared index does. SQLite cannot tell which of its two places filled up; df can.
+    const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+    const int systemError = sqlite3_system_errno(m_db);
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))) {
+        throw StoreError(what + ": disco pieno, nella cartella del database o in quella dei file temporanei di SQLite");
+    }
     throw StoreError(what + ": " + sqlite3_errmsg(m_db));
 }
 

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rubricon::directory::test {
@@ -18,6 +22,7 @@ namespace {
 
 using rubricon::test::FileExists;
 using rubricon::test::ScopedTempFolder;
+using rubricon::test::ReadWholeFile;
 using rubricon::test::WriteWholeFile;
 
 // A tmpfs of the test's own, so that the disk that is too small is a real one.
@@ -110,6 +115,54 @@ TEST(ImportSpaceTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
     const std::string refusal = "spazio libero insufficiente in " + folder.File("small") + ": la demo pu\xC3\xB2 occuparne";
     EXPECT_NE(demo.err.find(refusal), std::string::npos) << demo.err;
     EXPECT_EQ(rubricon::test::FolderEntries(folder.File("small")), std::vector<std::string> {});
+}
+
+// A CSV from a pipe has no size to check beforehand: the disk fills during the import, which
+// must say so in words and keep nothing of it.
+TEST(ImportSpaceTest, AnImportThatFillsTheDiskOnTheWaySaysSoAndKeepsNothing)
+{
+    const ScopedTempFolder folder(false);
+    const SmallDisk small(folder.File("small"), "512k");
+    const SmallDisk roomy(folder.File("roomy"), "64m");
+    if (!small.Mounted() || !roomy.Mounted()) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Error() << roomy.Error();
+    }
+    const std::string existing = folder.File("small/voci.sqlite");
+    WriteWholeFile(folder.File("one.csv"), std::string(kCsvHeader) +
+                                               "\nBianchi,Laura,Via Garibaldi,15,40124,Bologna,BO,Emilia-Romagna,051,"
+                                               "6543210,si\n");
+    ASSERT_EQ(rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("one.csv"), "--db", existing},
+                                         {}, folder.Path())
+                  .status,
+              0);
+    const std::string before = ReadWholeFile(existing);
+
+    for (const std::string& database : {folder.File("small/nuovo.sqlite"), existing}) {
+        SCOPED_TRACE(database);
+        const std::string pipe = folder.File("voci.csv");
+        std::filesystem::remove(pipe);
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << std::strerror(errno);
+        std::thread writer([&] {
+            // The import may stop reading at its failure: the rest then meets EPIPE, not a signal.
+            sigset_t pipeSignal;
+            sigemptyset(&pipeSignal);
+            sigaddset(&pipeSignal, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+            std::ofstream(pipe, std::ios::binary) << Entries();
+        });
+        const rubricon::test::ProgramOutcome outcome =
+            rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"import", pipe, "--db", database},
+                                       {"SQLITE_TMPDIR=" + folder.File("roomy")}, folder.Path());
+        writer.join();
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("disco pieno, nella cartella del database o in quella dei file temporanei di "
+                                   "SQLite; nessuna voce importata"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_FALSE(FileExists(folder.File("small/nuovo.sqlite")));
+    EXPECT_EQ(ReadWholeFile(existing), before);
 }
 
 TEST(ImportSpaceTest, SizesReadAsPeopleWriteThem)
