@@ -18,12 +18,16 @@ namespace fs = std::filesystem;
 // A file's bytes per byte of the CSV it came from: the entries, their sort keys and the word
 // index under every place word (7.6 for the demo's entries).
 constexpr std::uintmax_t kFileBytesPerCsvByte = 8;
-// What an import takes at most, in sizes of the grown file. The log holds a copy of every page
-// written until the end; into an empty file the entries are sorted once in temporary tables,
-// into a filled one renumbering and compacting copy the whole file through them more than once.
-constexpr std::uintmax_t kLogCopies = 1;
-constexpr std::uintmax_t kTemporaryCopiesWhenEmpty = 1;
-constexpr std::uintmax_t kTemporaryCopiesWhenFilled = 4;
+// What an import takes at most, in tenths of the grown file, as measured with 250,000, one
+// million and four million entries. Into an empty file every page goes through the log once,
+// and the entries are staged and sorted in temporary files (0.8 to 1.6 grown files). Into a
+// filled one the tables are rewritten beside the old ones and through the log (the two took
+// up to 1.35 more files in the folder), and renumbering and compacting copy the whole file through temporary files more
+// than once (2.5 to 3.75).
+constexpr std::uintmax_t kLogTenthsWhenEmpty = 10;
+constexpr std::uintmax_t kLogTenthsWhenFilled = 15;
+constexpr std::uintmax_t kTemporaryTenthsWhenEmpty = 20;
+constexpr std::uintmax_t kTemporaryTenthsWhenFilled = 40;
 
 std::uintmax_t SizeOrZero(const fs::path& path)
 {
@@ -69,9 +73,9 @@ std::optional<SpaceShortage> SqliteImportShortage(const std::string& databasePat
     const fs::path database = fs::absolute(databasePath);
     const std::uintmax_t existing = SizeOrZero(database) + SizeOrZero(database.string() + "-wal");
     const std::uintmax_t grown = existing + kFileBytesPerCsvByte * csvBytes;
-    const std::uintmax_t inFolder = grown - existing + kLogCopies * grown;
-    const std::uintmax_t inTemporary =
-        (existing == 0 ? kTemporaryCopiesWhenEmpty : kTemporaryCopiesWhenFilled) * grown;
+    const bool empty = existing == 0;
+    const std::uintmax_t inFolder = grown - existing + (empty ? kLogTenthsWhenEmpty : kLogTenthsWhenFilled) * grown / 10;
+    const std::uintmax_t inTemporary = (empty ? kTemporaryTenthsWhenEmpty : kTemporaryTenthsWhenFilled) * grown / 10;
 
     // A database in a folder still to be made goes where the nearest existing folder is.
     fs::path nearest = database.parent_path();
