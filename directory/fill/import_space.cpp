@@ -22,8 +22,8 @@ constexpr std::uintmax_t kFileBytesPerCsvByte = 8;
 // million and four million entries. Into an empty file every page goes through the log once,
 // and the entries are staged and sorted in temporary files (0.8 to 1.6 grown files). Into a
 // filled one the tables are rewritten beside the old ones and through the log (the two took
-// up to 1.35 more files in the folder), and renumbering and compacting copy the whole file through temporary files more
-// than once (2.5 to 3.75).
+// up to 1.35 more files in the folder), and renumbering and compacting copy the whole file
+// through temporary files more than once (2.5 to 3.75).
 constexpr std::uintmax_t kLogTenthsWhenEmpty = 10;
 constexpr std::uintmax_t kLogTenthsWhenFilled = 15;
 constexpr std::uintmax_t kTemporaryTenthsWhenEmpty = 20;
@@ -74,7 +74,8 @@ std::optional<SpaceShortage> SqliteImportShortage(const std::string& databasePat
     const std::uintmax_t existing = SizeOrZero(database) + SizeOrZero(database.string() + "-wal");
     const std::uintmax_t grown = existing + kFileBytesPerCsvByte * csvBytes;
     const bool empty = existing == 0;
-    const std::uintmax_t inFolder = grown - existing + (empty ? kLogTenthsWhenEmpty : kLogTenthsWhenFilled) * grown / 10;
+    const std::uintmax_t inFolder =
+        grown - existing + (empty ? kLogTenthsWhenEmpty : kLogTenthsWhenFilled) * grown / 10;
     const std::uintmax_t inTemporary = (empty ? kTemporaryTenthsWhenEmpty : kTemporaryTenthsWhenFilled) * grown / 10;
 
     // A database in a folder still to be made goes where the nearest existing folder is.

@@ -131,10 +131,9 @@ TEST(ImportSpaceTest, AnImportThatFillsTheDiskOnTheWaySaysSoAndKeepsNothing)
     WriteWholeFile(folder.File("one.csv"), std::string(kCsvHeader) +
                                                "\nBianchi,Laura,Via Garibaldi,15,40124,Bologna,BO,Emilia-Romagna,051,"
                                                "6543210,si\n");
-    ASSERT_EQ(rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("one.csv"), "--db", existing},
-                                         {}, folder.Path())
-                  .status,
-              0);
+    const rubricon::test::ProgramOutcome filled = rubricon::test::RunProgram(
+        RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("one.csv"), "--db", existing}, {}, folder.Path());
+    ASSERT_EQ(filled.status, 0) << filled.err;
     const std::string before = ReadWholeFile(existing);
 
     for (const std::string& database : {folder.File("small/nuovo.sqlite"), existing}) {
