@@ -34,7 +34,7 @@ struct FetchFailure {
     // The reply's status code, for httpStatus and tunnelRefused.
     unsigned status = 0;
     // The library's or the system's own words, in English.
-    std::string technical;
+    std::string technical {};
     // The address that was asked for, before any redirect; set by whoever asked.
     std::string url {};
     // The server whose certificate or handshake failed, or the tunnel's end.

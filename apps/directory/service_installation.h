@@ -11,7 +11,7 @@ namespace rubricon::directory {
 struct ServiceInstallation {
     std::string user;
     std::string database;
-    std::string settingsFile;
+    std::string settingsFile {};
 };
 
 // The installed service, found by its settings file (DATABASE=...) or else by its user, whose
