@@ -63,14 +63,23 @@ std::string Entries()
     return csv;
 }
 
-TEST(ImportSpaceTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
-{
-    const ScopedTempFolder folder(false);
-    const SmallDisk small(folder.File("small"), "512k");
-    const SmallDisk roomy(folder.File("roomy"), "64m");
-    if (!small.Mounted() || !roomy.Mounted()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Error() << roomy.Error();
+// A folder with two disks of its own inside: "small" (512 KB) and "roomy" (64 MB).
+class ImportOnSmallDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!small.Mounted() || !roomy.Mounted()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Error() << roomy.Error();
+        }
     }
+
+    const ScopedTempFolder folder {false};
+    const SmallDisk small {folder.File("small"), "512k"};
+    const SmallDisk roomy {folder.File("roomy"), "64m"};
+};
+
+TEST_F(ImportOnSmallDiskTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
+{
     WriteWholeFile(folder.File("voci.csv"), Entries());
 
     struct Case {
@@ -119,14 +128,8 @@ TEST(ImportSpaceTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStarts)
 
 // A CSV from a pipe has no size to check beforehand: the disk fills during the import, which
 // must say so in words and keep nothing of it.
-TEST(ImportSpaceTest, AnImportThatFillsTheDiskOnTheWaySaysSoAndKeepsNothing)
+TEST_F(ImportOnSmallDiskTest, AnImportThatFillsTheDiskOnTheWaySaysSoAndKeepsNothing)
 {
-    const ScopedTempFolder folder(false);
-    const SmallDisk small(folder.File("small"), "512k");
-    const SmallDisk roomy(folder.File("roomy"), "64m");
-    if (!small.Mounted() || !roomy.Mounted()) {
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << small.Error() << roomy.Error();
-    }
     const std::string existing = folder.File("small/voci.sqlite");
     WriteWholeFile(folder.File("one.csv"), std::string(kCsvHeader) +
                                                "\nBianchi,Laura,Via Garibaldi,15,40124,Bologna,BO,Emilia-Romagna,051,"
