@@ -67,6 +67,10 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
+# A dpkg run cut off before it finished (a machine stopped mid-install) makes
+# apt refuse every install until it is completed; this is the remedy apt names,
+# and it does nothing when no run was cut off.
+$sudo dpkg --configure -a
 $sudo apt-get update
 
 # libphonenumber-dev asks for libboost-thread-dev, which is Boost 1.74's; the
