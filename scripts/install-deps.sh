@@ -58,19 +58,21 @@ for purpose in "$@"; do
   esac
 done
 
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+# A dpkg run cut off before it finished (a machine stopped mid-install) makes
+# apt refuse every install, here or in the scripts that call this one, until it
+# is completed; completing it is the remedy apt names.
+[ -z "$(dpkg --audit)" ] || $sudo dpkg --configure -a
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-# A dpkg run cut off before it finished (a machine stopped mid-install) makes
-# apt refuse every install until it is completed; this is the remedy apt names,
-# and it does nothing when no run was cut off.
-$sudo dpkg --configure -a
 $sudo apt-get update
 
 # libphonenumber-dev asks for libboost-thread-dev, which is Boost 1.74's; the
