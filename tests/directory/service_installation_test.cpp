@@ -1,10 +1,10 @@
 #include "directory_cli/service_installation.h"
 
+#include "run_program.h"
 #include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -67,18 +67,14 @@ TEST(ServiceInstallationTest, TheCommandToTypeReadsBackAsTheArgumentsGiven)
 }
 
 // What /bin/sh makes of a command's arguments after the program's name: one per line.
-std::string ArgumentsAsTheShellReadsThem(const std::string& command)
+std::string ArgumentsAsTheShellReadsThem(const std::string& command, const std::string& folder)
 {
     const std::string program = "sudo -u rubricon-directory rubricon-directory";
     EXPECT_EQ(command.rfind(program, 0), 0u) << command;
-    FILE* shell = popen(("printf '%s\\n'" + command.substr(program.size())).c_str(), "r");
-    std::string read;
-    char buffer[256];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, shell)) > 0;) {
-        read.append(buffer, n);
-    }
-    EXPECT_EQ(pclose(shell), 0);
-    return read;
+    const rubricon::test::ProgramOutcome outcome =
+        rubricon::test::RunProgram("/bin/sh", {"-c", "printf '%s\\n'" + command.substr(program.size())}, {}, folder);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    return outcome.out;
 }
 
 TEST(ServiceInstallationTest, ThePasswordOfTheDatabaseIsReadWhenTheCommandRunsNeverShown)
@@ -100,7 +96,8 @@ TEST(ServiceInstallationTest, ThePasswordOfTheDatabaseIsReadWhenTheCommandRunsNe
         const std::string command = CommandAsServiceUser({"rubricon-directory", found->database, found->settingsFile},
                                                          {"remove", "06 1234567"});
         EXPECT_EQ(command.find("s3gr3t0"), std::string::npos) << command;
-        EXPECT_EQ(ArgumentsAsTheShellReadsThem(command), "remove\n06 1234567\n--db\n" + std::string(c.database) + "\n");
+        EXPECT_EQ(ArgumentsAsTheShellReadsThem(command, folder.Path()),
+                  "remove\n06 1234567\n--db\n" + std::string(c.database) + "\n");
     }
 }
 
