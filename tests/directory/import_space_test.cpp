@@ -21,8 +21,8 @@ namespace rubricon::directory::test {
 namespace {
 
 using rubricon::test::FileExists;
-using rubricon::test::ScopedTempFolder;
 using rubricon::test::ReadWholeFile;
+using rubricon::test::ScopedTempFolder;
 using rubricon::test::WriteWholeFile;
 
 // A tmpfs of the test's own, so that the disk that is too small is a real one.
