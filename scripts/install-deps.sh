@@ -36,6 +36,7 @@ test=(
   bash-completion               # the helpers that the completion scripts under test build on
   openssl                       # the TLS tests make their own certificate authority
   nginx-light                   # the shipped TLS front of the directory service, started by its test
+  clang-format-16               # the one format of every source file, checked before the build
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer
