@@ -17,8 +17,9 @@ std::string ReversePage(std::size_t size)
         "</body></html>\r\n";
     std::string page = "<html><head><title>Ricerca inversa</title></head><body>\r\n";
     page.reserve(size + filler.size() + result.size());
-    while (page.size() + result.size() < size)
+    while (page.size() + result.size() < size) {
         page += filler;
+    }
     return page + result;
 }
 
@@ -27,8 +28,9 @@ std::string DirectoryReply(std::size_t count)
     std::string reply;
     const std::string record = "Rossi Mario, Via Garibaldi 117, 40121 Bologna (BO), 051 1234567~~~~\r\n";
     reply.reserve(count * record.size());
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         reply += record;
+    }
     return reply;
 }
 
@@ -36,8 +38,9 @@ void WriteFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 } // namespace rubricon::bench

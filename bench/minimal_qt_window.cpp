@@ -12,8 +12,9 @@ int main(int argc, char* argv[])
     QApplication application(argc, argv);
     QLabel label(QStringLiteral("Rubricon"));
     label.resize(640, 480);
-    if (argc > 1 && std::strcmp(argv[1], "--measure-text") == 0)
+    if (argc > 1 && std::strcmp(argv[1], "--measure-text") == 0) {
         label.setMinimumWidth(label.fontMetrics().horizontalAdvance(label.text()));
+    }
     label.show();
     return QApplication::exec();
 }

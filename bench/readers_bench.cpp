@@ -24,8 +24,9 @@ void BM_ReadReversePage(benchmark::State& state)
     const std::string page = Joined(ReversePage(static_cast<std::size_t>(state.range(0))));
     for (auto _ : state) {
         const auto read = ReadReversePage(page, "http://reverse.test/it/italy/");
-        if (read.contact.name != "Pasticceria Aurora")
+        if (read.contact.name != "Pasticceria Aurora") {
             state.SkipWithError("wrong contact");
+        }
         benchmark::DoNotOptimize(read);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * page.size()));
@@ -35,8 +36,9 @@ BENCHMARK(BM_ReadReversePage)->Arg(1 << 20)->Arg(100 << 20)->Unit(benchmark::kMi
 void BM_ReadDirectoryReply(benchmark::State& state)
 {
     const std::string reply = Joined(DirectoryReply(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(ReadDirectoryReply(reply));
+    }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * state.range(0)));
 }
 BENCHMARK(BM_ReadDirectoryReply)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -47,8 +49,9 @@ public:
     explicit InputFile(const std::string& bytes)
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "rubricon-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot create a folder");
+        }
         m_folder = pattern;
         WriteFile(Path(), bytes);
     }

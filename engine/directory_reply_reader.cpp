@@ -18,10 +18,11 @@ DirectoryReply ReadDirectoryReply(std::string_view reply)
 {
     DirectoryReply read;
     read.listText = ReplaceAll(reply, "~~~~", "\r\n");
-    if (reply == kNoResultWord)
+    if (reply == kNoResultWord) {
         read.failure = kNoResult;
-    else if (reply == kOutOfServiceWord)
+    } else if (reply == kOutOfServiceWord) {
         read.failure = kOutOfService;
+    }
     return read;
 }
 

@@ -20,8 +20,9 @@ std::string IoErrorMessage(int code)
 
 std::string ErrorBoxText(const std::string& message)
 {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
         return message + ".";
+    }
     return message;
 }
 

@@ -18,7 +18,8 @@ std::string FetchFailureText(const FetchFailure& failure)
     case FetchFailureKind::unsupportedScheme: return "solo gli indirizzi http e https sono supportati";
     case FetchFailureKind::insecureRedirect: return "reindirizzamento da https a http rifiutato";
     case FetchFailureKind::tunnelRefused:
-        return "il proxy ha rifiutato il tunnel verso " + failure.host + " (risposta " + std::to_string(failure.status) + ")";
+        return "il proxy ha rifiutato il tunnel verso " + failure.host + " (risposta " +
+               std::to_string(failure.status) + ")";
     case FetchFailureKind::certificateInvalid: return "certificato non valido per " + failure.host;
     case FetchFailureKind::unknownAuthority:
         return "il certificato di " + failure.host + " \xE8 firmato da un'autorit\xE0 sconosciuta";

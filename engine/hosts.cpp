@@ -33,8 +33,9 @@ Hosts Hosts::FromEnvironment()
 
 std::string ServiceAddress(const std::string& setting)
 {
-    if (StartsWithNoCase(setting, "http://") || StartsWithNoCase(setting, "https://"))
+    if (StartsWithNoCase(setting, "http://") || StartsWithNoCase(setting, "https://")) {
         return setting;
+    }
     return "http://" + setting;
 }
 

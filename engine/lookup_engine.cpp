@@ -26,8 +26,9 @@ std::string LookupEngine::UpdateFile() const
 
 void DirectoryList::ThrowFailure() const
 {
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 void LookupEngine::StartUp()

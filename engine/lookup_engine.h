@@ -48,7 +48,8 @@ public:
 
     // The directory's list of the people at this house number in street of
     // place; the house number is converted as typed before any check.
-    DirectoryList AddressSearch(const std::string& street, const std::string& houseNumberText, const std::string& place);
+    DirectoryList AddressSearch(const std::string& street, const std::string& houseNumberText,
+                                const std::string& place);
 
     // Compares the published version with this program's own and tells of
     // a new one; manual (the user asked) also says when there is nothing new

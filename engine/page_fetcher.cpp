@@ -13,16 +13,18 @@ namespace rubricon {
 bool LookupEngine::FetchPage(const std::string& url, const std::string& path)
 {
     // Outside the catch-all below: an error of the check ends the caller's operation.
-    if (!m_state.UpdateChecked)
+    if (!m_state.UpdateChecked) {
         CheckForUpdates(false);
+    }
 
     m_window.SetStatusPanel(kStatusSearching);
     const std::string trimmedUrl = TextTrim(url);
     const std::string target = TextTrim(path);
 
     std::optional<http::ProxyAddress> proxy;
-    if (!m_state.ProxyHost.empty() && m_state.ProxyPort > 0)
+    if (!m_state.ProxyHost.empty() && m_state.ProxyPort > 0) {
         proxy = http::ProxyAddress {m_state.ProxyHost, m_state.ProxyPort};
+    }
 
     // Set here, after the update check's own fetch, so it tells of this one.
     m_lastFetchFailure.reset();
@@ -45,8 +47,9 @@ bool LookupEngine::FetchPage(const std::string& url, const std::string& path)
             m_lastFetchFailure = FetchFailure {FetchFailureKind::other, 0, "unknown failure"};
         }
     });
-    if (m_lastFetchFailure)
+    if (m_lastFetchFailure) {
         m_lastFetchFailure->url = trimmedUrl;
+    }
     return !m_lastFetchFailure;
 }
 

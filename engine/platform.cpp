@@ -12,8 +12,9 @@ namespace rubricon {
 std::string TempDirectory()
 {
     const char* temp = std::getenv("TEMP");
-    if (temp != nullptr && *temp != '\0')
+    if (temp != nullptr && *temp != '\0') {
         return temp;
+    }
     return UserTempFolder();
 }
 

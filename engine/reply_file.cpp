@@ -20,8 +20,9 @@ std::string TakeReplyFile(const std::string& path)
     }
     file.Close();
     DeleteOwnFile(path);
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
     return text;
 }
 

@@ -22,15 +22,15 @@ std::string ReverseLookupUrl(const std::string& host, const std::string& prefix,
 std::string NameSearchUrl(const std::string& host, const std::string& surname, const std::string& name,
                           const std::string& place)
 {
-    return ServiceAddress(host) + "/api/api.php?s=1&cognome=" + DirectoryValue(surname) + "&nome=" + DirectoryValue(name) +
-           "&dove=" + DirectoryValue(place);
+    return ServiceAddress(host) + "/api/api.php?s=1&cognome=" + DirectoryValue(surname) +
+           "&nome=" + DirectoryValue(name) + "&dove=" + DirectoryValue(place);
 }
 
 std::string AddressSearchUrl(const std::string& host, const std::string& place, const std::string& street,
                              std::int32_t houseNumber)
 {
-    return ServiceAddress(host) + "/api/api.php?s=2&dove=" + DirectoryValue(place) + "&indirizzo=" +
-           DirectoryValue(street) + "&nc=" + std::to_string(houseNumber);
+    return ServiceAddress(host) + "/api/api.php?s=2&dove=" + DirectoryValue(place) +
+           "&indirizzo=" + DirectoryValue(street) + "&nc=" + std::to_string(houseNumber);
 }
 
 } // namespace rubricon

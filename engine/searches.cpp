@@ -24,8 +24,9 @@ constexpr const char* kNoStreet = "Il campo Inditizzo non pu\xF2 essere vuoto";
 ReversePage LookupEngine::ReverseLookup(const std::string& prefix, const std::string& number)
 {
     m_state.RequestURL = ReverseLookupUrl(m_hosts.reverse, prefix, number);
-    if (number.empty() || prefix.empty())
+    if (number.empty() || prefix.empty()) {
         throw Error(kNoPhoneNumber);
+    }
 
     // The reader reports a failed fetch: it finds no reply file.
     FetchPage(m_state.RequestURL, ReplyFile());
@@ -43,10 +44,12 @@ ReversePage LookupEngine::ReverseLookup(const std::string& prefix, const std::st
 
 DirectoryList LookupEngine::NameSearch(const std::string& surname, const std::string& name, const std::string& place)
 {
-    if (surname.empty())
+    if (surname.empty()) {
         throw Error(kNoSurname);
-    if (place.empty())
+    }
+    if (place.empty()) {
         throw Error(kNoPlace);
+    }
     m_state.RequestURL = NameSearchUrl(m_hosts.directory, surname, name, place);
 
     FetchPage(m_state.RequestURL, ReplyFile());
@@ -58,10 +61,12 @@ DirectoryList LookupEngine::AddressSearch(const std::string& street, const std::
 {
     // The house number is converted before any field is checked.
     const std::int32_t houseNumber = TextToInt(houseNumberText);
-    if (street.empty())
+    if (street.empty()) {
         throw Error(kNoStreet);
-    if (place.empty())
+    }
+    if (place.empty()) {
         throw Error(kNoPlace);
+    }
     m_state.RequestURL = AddressSearchUrl(m_hosts.directory, place, street, houseNumber);
 
     FetchPage(m_state.RequestURL, ReplyFile());
@@ -77,8 +82,9 @@ DirectoryList LookupEngine::ReadReplyList()
         DirectoryReply read = ReadDirectoryReply(TakeReplyFile(ReplyFile()));
         list.text = std::move(read.listText);
         // The reserved words are shown in the list before they are reported.
-        if (read.failure)
+        if (read.failure) {
             list.failure = std::make_exception_ptr(Error(*read.failure));
+        }
     } catch (...) {
         // The list stays empty: whatever it held answered an earlier search.
         list.failure = std::current_exception();

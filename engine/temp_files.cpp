@@ -32,10 +32,13 @@ constexpr auto kLeftoverAge = std::chrono::minutes(5);
 bool IsReplacementName(std::string_view name)
 {
     for (const std::string_view target : {kReplyFileName, kUpdateFileName}) {
-        if (name.size() != target.size() + kReplacementSuffix || !name.starts_with(target) || name[target.size()] != '.')
+        if (name.size() != target.size() + kReplacementSuffix || !name.starts_with(target) ||
+            name[target.size()] != '.') {
             continue;
+        }
         const std::string_view suffix = name.substr(target.size() + 1);
-        return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        return std::all_of(suffix.begin(), suffix.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
     }
     return false;
 }
@@ -65,15 +68,17 @@ std::string UpdateFilePath(const std::string& folder)
 void DeleteOwnFile(const std::string& path)
 {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid())
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
         ::unlink(path.c_str()); // Nobody acts on a failed delete: the next run tries again.
+    }
 }
 
 void RemoveLeftoverReplacements(const std::string& folder)
 {
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dirFd < 0)
+    if (dirFd < 0) {
         return;
+    }
     DIR* dir = ::fdopendir(dirFd);
     if (dir == nullptr) {
         ::close(dirFd);
@@ -81,15 +86,18 @@ void RemoveLeftoverReplacements(const std::string& folder)
     }
     const auto oldest = std::chrono::system_clock::now() - kLeftoverAge;
     while (const dirent* entry = ::readdir(dir)) {
-        if (!IsReplacementName(entry->d_name))
+        if (!IsReplacementName(entry->d_name)) {
             continue;
+        }
         struct stat info {};
         if (::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
-            info.st_uid != ::geteuid())
+            info.st_uid != ::geteuid()) {
             continue;
+        }
         const auto modified = std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec);
-        if (modified < oldest)
+        if (modified < oldest) {
             ::unlinkat(dirFd, entry->d_name, 0); // A failed delete is retried at the next start.
+        }
     }
     ::closedir(dir);
 }
@@ -106,10 +114,12 @@ constexpr int kRemovalAttempts = 3;
 
 bool IsProcessFolderName(std::string_view name)
 {
-    if (name.size() != kProcessFolderPrefix.size() + kProcessFolderSuffix || !name.starts_with(kProcessFolderPrefix))
+    if (name.size() != kProcessFolderPrefix.size() + kProcessFolderSuffix || !name.starts_with(kProcessFolderPrefix)) {
         return false;
+    }
     const std::string_view suffix = name.substr(kProcessFolderPrefix.size());
-    return std::all_of(suffix.begin(), suffix.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    return std::all_of(suffix.begin(), suffix.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
 }
 
 // The folder name in parentFd, opened when it is a private folder of the
@@ -117,8 +127,9 @@ bool IsProcessFolderName(std::string_view name)
 int OpenOwnFolder(int parentFd, const char* name)
 {
     const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || info.st_uid != ::geteuid() || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         ::close(fd);
@@ -133,15 +144,17 @@ std::vector<std::string> EntryNames(int folderFd)
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd < 0 ? nullptr : ::fdopendir(listFd);
     if (dir == nullptr) {
-        if (listFd >= 0)
+        if (listFd >= 0) {
             ::close(listFd);
+        }
         return names;
     }
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
+        if (name != "." && name != "..") {
             names.emplace_back(name);
+        }
     }
     ::closedir(dir);
     return names;
@@ -153,17 +166,20 @@ void RemoveContents(int folderFd, int depth)
 {
     for (const auto& name : EntryNames(folderFd)) {
         struct stat info {};
-        if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             continue;
+        }
         if (!S_ISDIR(info.st_mode)) {
             ::unlinkat(folderFd, name.c_str(), 0);
             continue;
         }
-        if (depth >= kDeepestFolder)
+        if (depth >= kDeepestFolder) {
             continue;
+        }
         const int childFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (childFd < 0)
+        if (childFd < 0) {
             continue;
+        }
         RemoveContents(childFd, depth + 1);
         ::close(childFd);
         ::unlinkat(folderFd, name.c_str(), AT_REMOVEDIR);
@@ -175,8 +191,9 @@ void RemoveFolderAt(int parentFd, const char* name, int folderFd)
 {
     for (int attempt = 0; attempt < kRemovalAttempts; ++attempt) {
         RemoveContents(folderFd, 0);
-        if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno != ENOTEMPTY)
+        if (::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 || errno != ENOTEMPTY) {
             return;
+        }
     }
 }
 
@@ -193,8 +210,9 @@ ProcessTempFolder::ProcessTempFolder()
     RemoveAbandonedProcessFolders(parent);
     for (int attempt = 0; attempt < kRemovalAttempts; ++attempt) {
         std::string pattern = parent + "/" + std::string(kProcessFolderPrefix) + "XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (::mkdtemp(pattern.data()) == nullptr) {
             return;
+        }
         // The lock tells other runs that this folder's process lives; it goes with the process, however it ends.
         const int fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         struct stat info {};
@@ -204,34 +222,41 @@ ProcessTempFolder::ProcessTempFolder()
             m_lockFd = fd;
             return;
         }
-        if (fd >= 0)
+        if (fd >= 0) {
             ::close(fd);
+        }
         ::rmdir(pattern.c_str()); // Empty if still there; a failure leaves it to the next start.
     }
 }
 
 ProcessTempFolder::~ProcessTempFolder()
 {
-    if (!m_path.empty())
+    if (!m_path.empty()) {
         RemoveProcessFolder(m_path);
-    if (m_lockFd >= 0)
+    }
+    if (m_lockFd >= 0) {
         ::close(m_lockFd);
+    }
 }
 
 void RemoveAbandonedProcessFolders(const std::string& folder)
 {
     const int parentFd = OpenFolder(folder);
-    if (parentFd < 0)
+    if (parentFd < 0) {
         return;
+    }
     for (const auto& name : EntryNames(parentFd)) {
-        if (!IsProcessFolderName(name))
+        if (!IsProcessFolderName(name)) {
             continue;
+        }
         const int fd = OpenOwnFolder(parentFd, name.c_str());
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         // A live run holds its folder's lock; a folder nobody holds belongs to a run that is gone.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             RemoveFolderAt(parentFd, name.c_str(), fd);
+        }
         ::close(fd);
     }
     ::close(parentFd);
@@ -241,8 +266,9 @@ void RemoveProcessFolder(const std::string& path)
 {
     const std::filesystem::path folder(path);
     const int parentFd = OpenFolder(folder.parent_path().string());
-    if (parentFd < 0)
+    if (parentFd < 0) {
         return;
+    }
     const std::string name = folder.filename().string();
     const int fd = OpenOwnFolder(parentFd, name.c_str());
     if (fd >= 0) {
@@ -269,8 +295,9 @@ FileReplacement::FileReplacement(const std::string& target) : m_target(target)
     name.insert(name.end(), suffix.begin(), suffix.end());
     name.push_back('\0');
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0)
+    if (m_fd < 0) {
         ThrowErrno("create temporary file");
+    }
     m_temporary = name.data();
 }
 
@@ -287,8 +314,9 @@ void FileReplacement::Write(const char* data, std::size_t size)
     while (size > 0) {
         const ssize_t written = ::write(m_fd, data, size);
         if (written < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             ThrowErrno("write temporary file");
         }
         data += written;

@@ -9,8 +9,9 @@ namespace rubricon {
 
 int TextPos(std::string_view pattern, std::string_view text)
 {
-    if (pattern.empty() || text.empty() || pattern.size() > text.size())
+    if (pattern.empty() || text.empty() || pattern.size() > text.size()) {
         return 0;
+    }
     // glibc's memmem skips ahead on a mismatch; find stops at every '<' of a page for the markers that start with one.
     const auto* found = static_cast<const char*>(::memmem(text.data(), text.size(), pattern.data(), pattern.size()));
     return found == nullptr ? 0 : static_cast<int>(found - text.data()) + 1;
@@ -18,14 +19,17 @@ int TextPos(std::string_view pattern, std::string_view text)
 
 std::string TextCopy(std::string_view text, long long start, long long count)
 {
-    if (text.empty())
+    if (text.empty()) {
         return {};
+    }
     // A start below 1 is moved to 1 without shortening the count.
-    if (start < 1)
+    if (start < 1) {
         start = 1;
+    }
     const auto length = static_cast<long long>(text.size());
-    if (start > length || count < 0)
+    if (start > length || count < 0) {
         return {};
+    }
     count = std::min(count, length - start + 1);
     return std::string(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)));
 }
@@ -40,8 +44,9 @@ std::string TextTrim(std::string_view text)
 
 std::string ReplaceAll(std::string_view text, std::string_view pattern, std::string_view replacement)
 {
-    if (text.empty() || pattern.empty())
+    if (text.empty() || pattern.empty()) {
         return std::string(text);
+    }
     std::string result;
     result.reserve(text.size());
     std::size_t from = 0;
@@ -58,9 +63,15 @@ namespace {
 
 int HexDigit(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
     return -1;
 }
 
@@ -71,8 +82,9 @@ std::int32_t TextToInt(const std::string& text)
     const auto invalid = [&text] { return Error("'" + text + "' is not a valid integer value"); };
 
     std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
+    while (i < text.size() && text[i] == ' ') {
         ++i;
+    }
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         negative = text[i] == '-';
@@ -81,47 +93,58 @@ std::int32_t TextToInt(const std::string& text)
 
     const std::string_view rest = std::string_view(text).substr(i);
     std::size_t prefix = 0;
-    if (rest.starts_with("0x") || rest.starts_with("0X"))
+    if (rest.starts_with("0x") || rest.starts_with("0X")) {
         prefix = 2;
-    else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X"))
+    } else if (rest.starts_with("$") || rest.starts_with("x") || rest.starts_with("X")) {
         prefix = 1;
+    }
 
     if (prefix > 0) {
         const std::string_view digits = rest.substr(prefix);
-        if (digits.empty())
+        if (digits.empty()) {
             throw invalid();
+        }
         std::uint32_t value = 0;
         int significant = 0;
         for (char c : digits) {
             const int d = HexDigit(c);
-            if (d < 0)
+            if (d < 0) {
                 throw invalid();
-            if (significant > 0 || d != 0)
+            }
+            if (significant > 0 || d != 0) {
                 ++significant;
-            if (significant > 8)
+            }
+            if (significant > 8) {
                 throw invalid();
+            }
             value = value * 16 + static_cast<std::uint32_t>(d);
         }
         // The 32 bits are a signed number; negation wraps like 32-bit arithmetic.
-        if (negative)
+        if (negative) {
             value = 0u - value;
+        }
         return static_cast<std::int32_t>(value);
     }
 
-    if (rest.empty())
+    if (rest.empty()) {
         throw invalid();
+    }
     std::int64_t value = 0;
     for (char c : rest) {
-        if (c < '0' || c > '9')
+        if (c < '0' || c > '9') {
             throw invalid();
+        }
         value = value * 10 + (c - '0');
-        if (value > 2147483648LL)
+        if (value > 2147483648LL) {
             throw invalid();
+        }
     }
-    if (negative)
+    if (negative) {
         value = -value;
-    if (value > 2147483647LL)
+    }
+    if (value > 2147483647LL) {
         throw invalid();
+    }
     return static_cast<std::int32_t>(value);
 }
 

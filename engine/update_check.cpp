@@ -43,8 +43,9 @@ std::string ReadPublishedVersion(const std::string& path)
 
 void LookupEngine::CheckForUpdates(bool manual)
 {
-    if (m_state.UpdateChecked && !manual)
+    if (m_state.UpdateChecked && !manual) {
         return;
+    }
     // Set before the fetch, so the fetch does not start a check of its own
     // and a failed check is not repeated by the next search.
     m_state.UpdateChecked = true;

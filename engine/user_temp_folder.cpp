@@ -24,11 +24,13 @@ bool IsUsersFolder(const std::string& path)
 std::string PreferredFolder()
 {
     const std::string runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
-    if (!runtime.empty() && IsUsersFolder(runtime))
+    if (!runtime.empty() && IsUsersFolder(runtime)) {
         return runtime + "/rubricon";
+    }
     std::string base = NonEmptyVariable("TMPDIR");
-    if (base.empty())
+    if (base.empty()) {
         base = "/tmp";
+    }
     return base + "/rubricon-" + std::to_string(::geteuid());
 }
 
@@ -37,21 +39,25 @@ class Replacement {
 public:
     ~Replacement()
     {
-        if (!m_made.empty())
+        if (!m_made.empty()) {
             ::rmdir(m_made.c_str()); // Fails, as it should, while anything is left in it.
+        }
     }
 
     std::string For(const std::string& preferred)
     {
         const std::lock_guard lock(m_mutex);
-        if (m_preferred == preferred && !m_made.empty())
+        if (m_preferred == preferred && !m_made.empty()) {
             return m_made;
+        }
         std::string pattern = preferred + "-XXXXXX";
         // Nowhere to go: the preferred path is used and every write there fails, as with a wrong TEMP.
-        if (::mkdtemp(pattern.data()) == nullptr)
+        if (::mkdtemp(pattern.data()) == nullptr) {
             return preferred;
-        if (!m_made.empty())
+        }
+        if (!m_made.empty()) {
             ::rmdir(m_made.c_str());
+        }
         m_preferred = preferred;
         m_made = pattern;
         return m_made;
@@ -77,8 +83,9 @@ std::string UserTempFolder()
     const std::string preferred = PreferredFolder();
     // An existing entry is judged below like one made now.
     ::mkdir(preferred.c_str(), 0700);
-    if (IsPrivateFolder(preferred))
+    if (IsPrivateFolder(preferred)) {
         return preferred;
+    }
     static Replacement replacement;
     return replacement.For(preferred);
 }

@@ -12,8 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto firstLine = input.find('\n');
     const std::string path = "/" + input.substr(0, firstLine);
     auto base = ParseUrl("http://www.site.it" + path);
-    if (!base)
+    if (!base) {
         return 0;
+    }
     CookieJar jar;
     std::size_t start = firstLine == std::string::npos ? input.size() : firstLine + 1;
     while (start < input.size()) {
@@ -24,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* url : {"http://www.site.it/", "http://m.site.it/a/b", "http://site.it/"}) {
         const std::string header = jar.HeaderFor(*ParseUrl(url));
         // What the store sends must fit in one header line.
-        if (header.find_first_of("\r\n") != std::string::npos)
+        if (header.find_first_of("\r\n") != std::string::npos) {
             std::abort();
+        }
     }
     return 0;
 }

@@ -29,13 +29,16 @@ std::vector<std::string_view> Replies(std::string_view input)
 // no lone CR or LF, no blank line before the end.
 bool WellFormedHead(const std::string& head)
 {
-    if (head.size() < 4 || head.find("\r\n\r\n") != head.size() - 4)
+    if (head.size() < 4 || head.find("\r\n\r\n") != head.size() - 4) {
         return false;
+    }
     for (std::size_t i = 0; i < head.size(); ++i) {
-        if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n'))
+        if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) {
             return false;
-        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r'))
+        }
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) {
             return false;
+        }
     }
     return true;
 }
@@ -66,16 +69,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const FetchError&) {
             return 0;
         }
-        if (received > limits.bodyLimit)
+        if (received > limits.bodyLimit) {
             __builtin_trap();
-        if (!next)
+        }
+        if (!next) {
             return 0;
+        }
         const std::string cookie = cookies.HeaderFor(*next);
         if (!WellFormedHead(BuildGetRequest(*next, false, cookie)) ||
-            !WellFormedHead(BuildGetRequest(*next, true, cookie)))
+            !WellFormedHead(BuildGetRequest(*next, true, cookie))) {
             __builtin_trap();
-        if (next->scheme != "http")
+        }
+        if (next->scheme != "http") {
             return 0;
+        }
         url = *next;
     }
     return 0;

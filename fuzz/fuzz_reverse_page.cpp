@@ -15,16 +15,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool failed = true;
     try {
         const Contact contact = ReadReversePage(page, kMapBase).contact;
-        if (contact.mapLink.rfind(kMapBase, 0) != 0)
+        if (contact.mapLink.rfind(kMapBase, 0) != 0) {
             std::abort();
+        }
         // The postal code is cut five characters long at most.
-        if (contact.cap.size() > 5)
+        if (contact.cap.size() > 5) {
             std::abort();
+        }
         failed = false;
     } catch (const Error&) {
         failed = true;
     }
-    if (failed != (TextPos("Non ci sono risultati", page) != 0))
+    if (failed != (TextPos("Non ci sono risultati", page) != 0)) {
         std::abort();
+    }
     return 0;
 }

@@ -11,14 +11,17 @@ namespace {
 bool PlainDecimal(const std::string& text, long long& value)
 {
     std::size_t i = text.find_first_not_of(' ');
-    if (i == std::string::npos)
+    if (i == std::string::npos) {
         return false;
+    }
     const bool negative = text[i] == '-';
-    if (text[i] == '-' || text[i] == '+')
+    if (text[i] == '-' || text[i] == '+') {
         ++i;
+    }
     const std::string digits = text.substr(i);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18)
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 18) {
         return false;
+    }
     std::from_chars(digits.data(), digits.data() + digits.size(), value);
     value = negative ? -value : value;
     return true;
@@ -34,16 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool decimal = PlainDecimal(text, reference);
     try {
         const std::int32_t value = rubricon::TextToInt(text);
-        if (decimal && value != reference)
+        if (decimal && value != reference) {
             std::abort();
-        if (rubricon::TextToInt(std::to_string(value)) != value)
+        }
+        if (rubricon::TextToInt(std::to_string(value)) != value) {
             std::abort();
+        }
     } catch (const rubricon::Error& error) {
-        if (decimal && reference >= INT32_MIN && reference <= INT32_MAX)
+        if (decimal && reference >= INT32_MIN && reference <= INT32_MAX) {
             std::abort();
+        }
         // what() ends at a NUL byte, which a typed field cannot hold anyway.
-        if (text.find('\0') == std::string::npos && std::string(error.what()) != "'" + text + "' is not a valid integer value")
+        if (text.find('\0') == std::string::npos &&
+            std::string(error.what()) != "'" + text + "' is not a valid integer value") {
             std::abort();
+        }
     }
     return 0;
 }

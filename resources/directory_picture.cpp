@@ -37,9 +37,11 @@ void PaintDirectory(QPainter& painter, const QRectF& box)
     painter.drawRoundedRect(QRectF(82, 50, 16, 12), 4, 4);
     painter.drawRoundedRect(QRectF(46, 66, 44, 30), 6, 6);
     painter.setBrush(kBlue);
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 4; ++column)
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 4; ++column) {
             painter.drawEllipse(QPointF(54 + column * 9.5, 72 + row * 8.5), 2.6, 2.6);
+        }
+    }
     painter.restore();
 }
 

@@ -38,7 +38,8 @@ QImage Logo()
     painter.drawText(QRectF(92, 8, 215, 48), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Rubricon"));
     painter.setPen(kRed);
     painter.setFont(SansFont(13, false));
-    painter.drawText(QRectF(94, 56, 215, 22), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("elenchi telefonici italiani"));
+    painter.drawText(QRectF(94, 56, 215, 22), Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("elenchi telefonici italiani"));
     return image;
 }
 
@@ -64,8 +65,9 @@ QImage Coins()
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(coin.centre, coin.radius - 5, coin.radius - 5);
         painter.setFont(SansFont(static_cast<int>(coin.radius), true));
-        painter.drawText(QRectF(coin.centre.x() - coin.radius, coin.centre.y() - coin.radius, 2 * coin.radius, 2 * coin.radius),
-                         Qt::AlignCenter, QString(QChar(0x20AC)));
+        painter.drawText(
+            QRectF(coin.centre.x() - coin.radius, coin.centre.y() - coin.radius, 2 * coin.radius, 2 * coin.radius),
+            Qt::AlignCenter, QString(QChar(0x20AC)));
     }
     return image;
 }
@@ -83,10 +85,12 @@ QImage MapThumbnail()
     painter.drawEllipse(QRectF(4, 70, 40, 28));
     // Streets: a grid crossed by one main road.
     painter.setPen(QPen(Qt::white, 5));
-    for (int x : {20, 56, 92})
+    for (int x : {20, 56, 92}) {
         painter.drawLine(x, 0, x, 106);
-    for (int y : {22, 52, 84})
+    }
+    for (int y : {22, 52, 84}) {
         painter.drawLine(0, y, 114, y);
+    }
     painter.setPen(QPen(QColor(0xf6, 0xc3, 0x5b), 7));
     painter.drawLine(0, 100, 114, 6);
     // The pin on the address.
@@ -149,7 +153,10 @@ int main(int argc, char* argv[])
     const struct {
         const char* name;
         std::function<QImage()> paint;
-    } pictures[] = {{"logo.png", Logo}, {"coins.png", Coins}, {"map.png", MapThumbnail}, {"rubricon.png", ProgramIcon},
+    } pictures[] = {{"logo.png", Logo},
+                    {"coins.png", Coins},
+                    {"map.png", MapThumbnail},
+                    {"rubricon.png", ProgramIcon},
                     {"list.png", ListIcon}};
     for (const auto& picture : pictures) {
         const QString path = folder.filePath(QString::fromLatin1(picture.name));

@@ -18,8 +18,9 @@ constexpr int kSvgSide = 128;
 
 bool MakeFolder(const QString& path)
 {
-    if (QDir().mkpath(path))
+    if (QDir().mkpath(path)) {
         return true;
+    }
     std::fprintf(stderr, "cannot create %s\n", qPrintable(path));
     return false;
 }
@@ -27,8 +28,9 @@ bool MakeFolder(const QString& path)
 bool WritePng(const QDir& theme, int side)
 {
     const QString folder = theme.filePath(QStringLiteral("%1x%1/apps").arg(side));
-    if (!MakeFolder(folder))
+    if (!MakeFolder(folder)) {
         return false;
+    }
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     {
@@ -37,8 +39,9 @@ bool WritePng(const QDir& theme, int side)
         rubricon::artwork::PaintDirectory(painter, QRectF(0, 0, side, side));
     }
     const QString path = QDir(folder).filePath(QStringLiteral("rubricon.png"));
-    if (image.save(path, "PNG"))
+    if (image.save(path, "PNG")) {
         return true;
+    }
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
 }
@@ -46,8 +49,9 @@ bool WritePng(const QDir& theme, int side)
 bool WriteSvg(const QDir& theme)
 {
     const QString folder = theme.filePath(QStringLiteral("scalable/apps"));
-    if (!MakeFolder(folder))
+    if (!MakeFolder(folder)) {
         return false;
+    }
     const QString path = QDir(folder).filePath(QStringLiteral("rubricon.svg"));
     QSvgGenerator svg;
     svg.setFileName(path);
@@ -82,8 +86,9 @@ int main(int argc, char* argv[])
             std::fprintf(stderr, "not a size in pixels: %s\n", argv[i]);
             return 2;
         }
-        if (!WritePng(theme, side))
+        if (!WritePng(theme, side)) {
             return 1;
+        }
     }
     return WriteSvg(theme) ? 0 : 1;
 }

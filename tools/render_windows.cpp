@@ -29,8 +29,9 @@ bool Save(QWidget& window, const QDir& folder, const char* name)
 
 int main(int argc, char* argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
@@ -46,9 +47,11 @@ int main(int argc, char* argv[])
     const struct {
         const char* field;
         const char* text;
-    } typed[] = {{"cognome", "Rossi"}, {"nome", "Mario"}, {"citta", "Milano"}, {"PrefNumTel", "02"}, {"NumTel", "1234567"}};
-    for (const auto& entry : typed)
+    } typed[] = {
+        {"cognome", "Rossi"}, {"nome", "Mario"}, {"citta", "Milano"}, {"PrefNumTel", "02"}, {"NumTel", "1234567"}};
+    for (const auto& entry : typed) {
         Form1.findChild<QLineEdit*>(QString::fromLatin1(entry.field))->setText(QString::fromUtf8(entry.text));
+    }
 
     rubricon::Contact contact;
     contact.name = "D'Amico Nicol\xF2";
@@ -59,12 +62,14 @@ int main(int argc, char* argv[])
     contact.mapLink = "http://www.infobel.com/it/italy/map.aspx?id=42&z=15";
     Form2.SetContact(contact);
 
-    Form3.SetListText("Rossi Mario - Via Roma 1 - 20121 Milano (MI) - 02 1234567\r\n"
-                      "Rossi Maria Grazia - Corso Buenos Aires 45 - 20124 Milano (MI) - 02 7654321\r\n"
-                      "Rossi & Figli S.n.c. - Via Cant\xF9 3 - 20123 Milano (MI) - 02 5550123");
+    Form3.SetListText(
+        "Rossi Mario - Via Roma 1 - 20121 Milano (MI) - 02 1234567\r\n"
+        "Rossi Maria Grazia - Corso Buenos Aires 45 - 20124 Milano (MI) - 02 7654321\r\n"
+        "Rossi & Figli S.n.c. - Via Cant\xF9 3 - 20123 Milano (MI) - 02 5550123");
 
     bool saved = true;
-    for (auto [window, name] : {std::pair<QWidget*, const char*> {&Form1, "main-window.png"}, {&Form2, "contact-card.png"},
+    for (auto [window, name] : {std::pair<QWidget*, const char*> {&Form1, "main-window.png"},
+                                {&Form2, "contact-card.png"},
                                 {&Form3, "result-list.png"}}) {
         window->show();
         saved = Save(*window, folder, name) && saved;

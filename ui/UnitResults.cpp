@@ -33,10 +33,12 @@ TForm2::TForm2(QWidget* parent)
     connect(m_ui->imgMap, &ClickableLabel::clicked, this, &TForm2::imgMapClick);
     connect(m_ui->Ritorna, &QPushButton::clicked, this, &TForm2::RitornaClick);
 
-    auto* keys = new WindowKeys(this, [this] { return m_ui->Ritorna; }, nullptr);
+    auto* keys = new WindowKeys(
+        this, [this] { return m_ui->Ritorna; }, nullptr);
     for (QWidget* widget : std::initializer_list<QWidget*> {m_ui->nominativo, m_ui->numtel, m_ui->comune, m_ui->CAP,
-                                                            m_ui->Indirizzo, m_ui->Ritorna})
+                                                            m_ui->Indirizzo, m_ui->Ritorna}) {
         keys->Watch(widget);
+    }
     m_ui->nominativo->setFocus();
 }
 

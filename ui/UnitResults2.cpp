@@ -62,14 +62,17 @@ void TForm3::SalvaClick()
 {
     RunHandler(this, [this] {
         const auto chosen = SaveDialog::Ask(this, QDir::currentPath(), m_lastFileName);
-        if (!chosen)
+        if (!chosen) {
             return;
+        }
         // The name that will be written, so the question below is about the right file.
         const QString path = WithTextExtension(*chosen);
         m_lastFileName = path;
         if (QFileInfo::exists(path) &&
-            !MessageBox::AskYesNo(this, QStringLiteral("Il file \u00AB%1\u00BB esiste gi\u00E0. Sostituirlo?").arg(QFileInfo(path).fileName())))
+            !MessageBox::AskYesNo(this, QStringLiteral("Il file \u00AB%1\u00BB esiste gi\u00E0. Sostituirlo?")
+                                            .arg(QFileInfo(path).fileName()))) {
             return;
+        }
         SaveResultFile(path, m_listText);
     });
 }

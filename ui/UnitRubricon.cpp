@@ -30,7 +30,8 @@ const QString kPortPlaceholder = QStringLiteral("Porta");
 } // namespace
 
 TForm1::TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent)
-    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()), m_engine(*this, std::move(hosts), std::move(tempFolder))
+    : QMainWindow(parent), m_ui(std::make_unique<Ui::TForm1>()),
+      m_engine(*this, std::move(hosts), std::move(tempFolder))
 {
     m_ui->setupUi(this);
     setWindowIcon(PictureIcon(QStringLiteral(":/artwork/rubricon.png")));
@@ -54,9 +55,10 @@ TForm1::TForm1(rubricon::Hosts hosts, std::string tempFolder, QWidget* parent)
     connect(m_ui->PortaProxy, &QLineEdit::textChanged, this, &TForm1::PortaProxyChange);
     connect(m_ui->btnProxy, &QPushButton::clicked, this, &TForm1::btnProxyClick);
 
-    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita, m_ui->PrefNumTel,
-                             m_ui->NumTel, m_ui->HostProxy})
+    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita,
+                             m_ui->PrefNumTel, m_ui->NumTel, m_ui->HostProxy}) {
         field->installEventFilter(this);
+    }
     SetUpKeys();
 
     m_ui->cognome->setFocus();
@@ -86,7 +88,9 @@ void TForm1::SetUpStatusBar()
         Qt::Alignment alignment;
     };
     // The last panel takes the rest of the bar.
-    const Panel panels[4] = {{55, Qt::AlignCenter}, {60, Qt::AlignCenter}, {50, Qt::AlignLeft | Qt::AlignVCenter},
+    const Panel panels[4] = {{55, Qt::AlignCenter},
+                             {60, Qt::AlignCenter},
+                             {50, Qt::AlignLeft | Qt::AlignVCenter},
                              {0, Qt::AlignRight | Qt::AlignVCenter}};
     m_ui->StatusBar1->setFixedHeight(28);
     for (int i = 0; i < 4; ++i) {
@@ -94,8 +98,9 @@ void TForm1::SetUpStatusBar()
         panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setAlignment(panels[i].alignment);
-        if (panels[i].width > 0)
+        if (panels[i].width > 0) {
             panel->setFixedWidth(panels[i].width);
+        }
         m_ui->StatusBar1->addWidget(panel, panels[i].width > 0 ? 0 : 1);
         m_statusPanels[i] = panel;
     }
@@ -105,14 +110,18 @@ void TForm1::SetUpStatusBar()
 
 void TForm1::SetUpLooks()
 {
-    for (QLabel* title : {m_ui->Label2, m_ui->Label11, m_ui->Label1})
+    for (QLabel* title : {m_ui->Label2, m_ui->Label11, m_ui->Label1}) {
         SetColour(title, QPalette::WindowText, Colour(SystemColour::MenuHighlight));
-    for (QLabel* link : std::initializer_list<QLabel*> {m_ui->GOURL, m_ui->ConfProxy})
+    }
+    for (QLabel* link : std::initializer_list<QLabel*> {m_ui->GOURL, m_ui->ConfProxy}) {
         SetColour(link, QPalette::WindowText, Colour(SystemColour::HotLight));
-    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita})
+    }
+    for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->Ind, m_ui->NumCiv, m_ui->Localita}) {
         SetColour(field, QPalette::Base, Colour(SystemColour::GradientActiveCaption));
-    for (QLineEdit* field : {m_ui->PrefNumTel, m_ui->NumTel})
+    }
+    for (QLineEdit* field : {m_ui->PrefNumTel, m_ui->NumTel}) {
         SetColour(field, QPalette::Text, Colour(SystemColour::Window));
+    }
     SetColour(m_ui->StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
     FitTexts(m_ui->centralwidget);
@@ -121,11 +130,14 @@ void TForm1::SetUpLooks()
 
 void TForm1::SetUpKeys()
 {
-    auto* keys = new WindowKeys(this, [this] { return m_defaultSearch; }, [this] { return m_ui->btnReset; });
-    for (QLineEdit* field : m_ui->centralwidget->findChildren<QLineEdit*>())
+    auto* keys = new WindowKeys(
+        this, [this] { return m_defaultSearch; }, [this] { return m_ui->btnReset; });
+    for (QLineEdit* field : m_ui->centralwidget->findChildren<QLineEdit*>()) {
         keys->Watch(field);
-    for (QPushButton* button : m_ui->centralwidget->findChildren<QPushButton*>())
+    }
+    for (QPushButton* button : m_ui->centralwidget->findChildren<QPushButton*>()) {
         keys->Watch(button);
+    }
 }
 
 QString TForm1::ProductAddress() const
@@ -212,16 +224,16 @@ void TForm1::btnUpdateClick()
 void TForm1::btnResetClick()
 {
     RunHandler(this, [this] {
-        for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->PrefNumTel, m_ui->NumTel})
+        for (QLineEdit* field : {m_ui->cognome, m_ui->nome, m_ui->citta, m_ui->PrefNumTel, m_ui->NumTel}) {
             field->setText(QString());
+        }
     });
 }
 
 void TForm1::GOURLClick()
 {
-    RunHandler(this, [this] {
-        OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory)));
-    });
+    RunHandler(
+        this, [this] { OpenWebAddress(FromWindows1252(rubricon::ServiceAddress(m_engine.HostSettings().directory))); });
 }
 
 void TForm1::Image2Click()
@@ -251,16 +263,18 @@ void TForm1::ConfProxyClick()
 void TForm1::HostProxyClick()
 {
     RunHandler(this, [this] {
-        if (m_ui->HostProxy->text() == kHostPlaceholder)
+        if (m_ui->HostProxy->text() == kHostPlaceholder) {
             m_ui->HostProxy->setText(QString());
+        }
     });
 }
 
 void TForm1::PortaProxyChange()
 {
     RunHandler(this, [this] {
-        if (m_ui->PortaProxy->text() == kPortPlaceholder)
+        if (m_ui->PortaProxy->text() == kPortPlaceholder) {
             m_ui->PortaProxy->setText(QString());
+        }
     });
 }
 
@@ -312,8 +326,9 @@ void TForm1::SetDefaultSearchButton(QPushButton* button)
 {
     RunHandler(this, [this, button] {
         m_defaultSearch = button;
-        for (QPushButton* search : {m_ui->CercaNominativo, m_ui->CercaNum, m_ui->CercaLoc})
+        for (QPushButton* search : {m_ui->CercaNominativo, m_ui->CercaNum, m_ui->CercaLoc}) {
             search->setDefault(search == button);
+        }
     });
 }
 
@@ -321,19 +336,21 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonPress) {
         // Any button; the press then goes on to the field as usual.
-        if (watched == m_ui->cognome)
+        if (watched == m_ui->cognome) {
             cognomeMouseActivate();
-        else if (watched == m_ui->nome)
+        } else if (watched == m_ui->nome) {
             nomeMouseActivate();
-        else if (watched == m_ui->citta)
+        } else if (watched == m_ui->citta) {
             cittaMouseActivate();
+        }
         // Any field of the address panel, so that Enter runs the search being filled in.
-        else if (watched == m_ui->Ind || watched == m_ui->NumCiv || watched == m_ui->Localita)
+        else if (watched == m_ui->Ind || watched == m_ui->NumCiv || watched == m_ui->Localita) {
             IndMouseActivate();
-        else if (watched == m_ui->PrefNumTel || watched == m_ui->NumTel)
+        } else if (watched == m_ui->PrefNumTel || watched == m_ui->NumTel) {
             NumTelMouseActivate();
-    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->HostProxy
-               && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && watched == m_ui->HostProxy &&
+               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         HostProxyClick();
     }
     return QMainWindow::eventFilter(watched, event);

@@ -42,8 +42,9 @@ bool TextFits(const QPushButton* button)
 template <typename Control>
 void ShrinkUntilFits(Control* control)
 {
-    if (control->text().isEmpty())
+    if (control->text().isEmpty()) {
         return;
+    }
     QFont font = control->font();
     int pixels = QFontInfo(font).pixelSize();
     while (!TextFits(control) && pixels > kSmallestPixels) {
@@ -62,7 +63,8 @@ QColor Colour(SystemColour colour)
     case SystemColour::ActiveCaption: return palette.color(QPalette::Highlight);
     case SystemColour::HotLight: return palette.color(QPalette::Link);
     // The light end of the active title bar's gradient: the highlight faded towards the field colour.
-    case SystemColour::GradientActiveCaption: return Mix(palette.color(QPalette::Highlight), palette.color(QPalette::Base), 0.35);
+    case SystemColour::GradientActiveCaption:
+        return Mix(palette.color(QPalette::Highlight), palette.color(QPalette::Base), 0.35);
     case SystemColour::Window: return palette.color(QPalette::Base);
     case SystemColour::ButtonHighlight: return palette.color(QPalette::Light);
     case SystemColour::ButtonFace: return palette.color(QPalette::Button);
@@ -85,8 +87,9 @@ void UsePixelHeights(QWidget* window)
     widgets += window->findChildren<QWidget*>();
     for (QWidget* widget : widgets) {
         QFont font = widget->font();
-        if (font.pointSizeF() <= 0)
+        if (font.pointSizeF() <= 0) {
             continue;
+        }
         font.setPixelSize(static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0)));
         widget->setFont(font);
     }
@@ -94,10 +97,12 @@ void UsePixelHeights(QWidget* window)
 
 void FitTexts(QWidget* area)
 {
-    for (QLabel* label : area->findChildren<QLabel*>())
+    for (QLabel* label : area->findChildren<QLabel*>()) {
         ShrinkUntilFits(label);
-    for (QPushButton* button : area->findChildren<QPushButton*>())
+    }
+    for (QPushButton* button : area->findChildren<QPushButton*>()) {
         ShrinkUntilFits(button);
+    }
 }
 
 } // namespace rubricon::ui

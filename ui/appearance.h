@@ -9,7 +9,15 @@ namespace rubricon::ui {
 
 // The Windows system colours that the windows' looks name, each taken from
 // the user's current palette.
-enum class SystemColour { MenuHighlight, HotLight, GradientActiveCaption, Window, ButtonHighlight, ButtonFace, ActiveCaption };
+enum class SystemColour {
+    MenuHighlight,
+    HotLight,
+    GradientActiveCaption,
+    Window,
+    ButtonHighlight,
+    ButtonFace,
+    ActiveCaption
+};
 
 QColor Colour(SystemColour colour);
 

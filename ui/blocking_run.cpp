@@ -48,8 +48,9 @@ void RunWithoutInput(const std::function<void()>& exchange)
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
-    if (failure)
+    if (failure) {
         std::rethrow_exception(failure);
+    }
 }
 
 bool IsRunning()

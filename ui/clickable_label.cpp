@@ -18,8 +18,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event)
     const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     QLabel::mouseReleaseEvent(event);
-    if (click)
+    if (click) {
         emit clicked();
+    }
 }
 
 } // namespace rubricon::ui

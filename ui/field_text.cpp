@@ -12,8 +12,9 @@ void SetFieldText(QLineEdit* field, const QString& text)
 
 void ShowFieldBeginnings(QWidget* window)
 {
-    for (QLineEdit* field : window->findChildren<QLineEdit*>())
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
         field->setCursorPosition(0);
+    }
 }
 
 } // namespace rubricon::ui

@@ -17,8 +17,9 @@ class ActivationWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowActivate && watched->isWidgetType())
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
             NoteInFront(static_cast<QWidget*>(watched));
+        }
         return false;
     }
 };
@@ -37,9 +38,12 @@ void NoteInFront(QWidget* window)
 
 QWidget* FrontWindow(QWidget* owner)
 {
-    for (auto window = g_order.crbegin(); window != g_order.crend(); ++window)
-        if (!window->isNull() && (*window)->isVisible() && (*window)->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    for (auto window = g_order.crbegin(); window != g_order.crend(); ++window) {
+        if (!window->isNull() && (*window)->isVisible() &&
+            (*window)->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
             return *window;
+        }
+    }
     return owner;
 }
 

@@ -26,9 +26,10 @@ void LeaveRoomForCaption(QMessageBox& box)
     // The icon and up to four buttons, each about twice as wide as a line of the title is high.
     const int width = metrics.horizontalAdvance(box.windowTitle()) + 5 * 2 * metrics.height();
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    if (grid != nullptr)
+    if (grid != nullptr) {
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                       grid->columnCount());
+    }
 }
 
 } // namespace

@@ -20,8 +20,9 @@ namespace {
 // The system's reason as the message shows it: no trailing blanks, control characters or periods.
 QString ReasonText(QString reason)
 {
-    while (!reason.isEmpty() && (reason.back().unicode() <= 32 || reason.back() == u'.'))
+    while (!reason.isEmpty() && (reason.back().unicode() <= 32 || reason.back() == u'.')) {
         reason.chop(1);
+    }
     return reason;
 }
 
@@ -30,9 +31,11 @@ QString ReasonText(QString reason)
 QString EnglishSystemText(int errnoValue)
 {
     const locale_t plain = ::newlocale(LC_ALL_MASK, "C", locale_t {});
-    const QString text = QString::fromLocal8Bit(plain != locale_t {} ? ::strerror_l(errnoValue, plain) : std::strerror(errnoValue));
-    if (plain != locale_t {})
+    const QString text =
+        QString::fromLocal8Bit(plain != locale_t {} ? ::strerror_l(errnoValue, plain) : std::strerror(errnoValue));
+    if (plain != locale_t {}) {
         ::freelocale(plain);
+    }
     return text;
 }
 
@@ -44,13 +47,16 @@ QString SystemReason(const QString& path, int failedErrno)
     const QByteArray name = QFile::encodeName(path);
     const bool existed = QFileInfo::exists(path);
     // An existing file is opened without truncating; a new one is made and removed again.
-    const int flags = existed ? O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
+    const int flags =
+        existed ? O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC : O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC;
     const int fd = ::open(name.constData(), flags, 0666);
-    if (fd < 0)
+    if (fd < 0) {
         return EnglishSystemText(errno);
+    }
     ::close(fd);
-    if (!existed)
+    if (!existed) {
         ::unlink(name.constData());
+    }
     return EnglishSystemText(failedErrno != 0 ? failedErrno : EIO);
 }
 
@@ -58,8 +64,9 @@ QString SystemReason(const QString& path, int failedErrno)
 
 QString WithTextExtension(const QString& fileName)
 {
-    if (QFileInfo(fileName).fileName().contains(u'.'))
+    if (QFileInfo(fileName).fileName().contains(u'.')) {
         return fileName;
+    }
     return fileName + QStringLiteral(".txt");
 }
 

@@ -31,10 +31,12 @@ std::optional<QString> SaveDialog::Ask(QWidget* parent, const QString& folder, c
     // Replacing an existing file asks nothing.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDirectory(folder);
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
+    }
     return dialog.selectedFiles().constFirst();
 }
 

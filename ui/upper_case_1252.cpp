@@ -6,11 +6,13 @@ namespace {
 
 unsigned char UpperByte(unsigned char c)
 {
-    if (c >= 'a' && c <= 'z')
+    if (c >= 'a' && c <= 'z') {
         return static_cast<unsigned char>(c - 0x20);
+    }
     // Latin-1 small letters sit 0x20 above their capitals; 0xF7 is the division sign.
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) {
         return static_cast<unsigned char>(c - 0x20);
+    }
     switch (c) {
     case 0x9A: return 0x8A; // š
     case 0x9C: return 0x8C; // œ
@@ -25,8 +27,9 @@ unsigned char UpperByte(unsigned char c)
 std::string UpperCase1252(std::string_view text)
 {
     std::string upper(text);
-    for (char& c : upper)
+    for (char& c : upper) {
         c = static_cast<char>(UpperByte(static_cast<unsigned char>(c)));
+    }
     return upper;
 }
 

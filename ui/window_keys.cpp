@@ -20,22 +20,26 @@ void WindowKeys::Watch(QWidget* widget)
 
 bool WindowKeys::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress) {
         return false;
+    }
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+    if (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) {
         return false;
+    }
 
     QAbstractButton* target = nullptr;
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         target = qobject_cast<QAbstractButton*>(watched);
-        if (target == nullptr && m_defaultButton)
+        if (target == nullptr && m_defaultButton) {
             target = m_defaultButton();
+        }
     } else if (key->key() == Qt::Key_Escape && m_cancelButton) {
         target = m_cancelButton();
     }
-    if (target == nullptr)
+    if (target == nullptr) {
         return false;
+    }
     target->click();
     return true;
 }

@@ -196,10 +196,11 @@ void RefuseWithoutRoom(const std::string& databasePath, std::uintmax_t csvBytes,
     if (!shortage) {
         return;
     }
-    const std::string where =
-        shortage->temporary ? shortage->folder + ", la cartella dei file temporanei di SQLite (un'altra si sceglie "
-                                                 "con SQLITE_TMPDIR)"
-                            : shortage->folder;
+    const std::string where = shortage->temporary
+                                  ? shortage->folder +
+                                        ", la cartella dei file temporanei di SQLite (un'altra si sceglie "
+                                        "con SQLITE_TMPDIR)"
+                                  : shortage->folder;
     throw Error("spazio libero insufficiente in " + where + ": " + what + " pu\xC3\xB2 occuparne fino a " +
                 SizeText(shortage->needed) + " e ne restano " + SizeText(shortage->available) +
                 "; nessuna voce scritta");

@@ -22,13 +22,16 @@ std::map<std::string, std::string> ReadVariables(std::istream& in)
     std::map<std::string, std::string> variables;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.ends_with('\r'))
+        if (line.ends_with('\r')) {
             line.pop_back();
-        if (line.empty())
+        }
+        if (line.empty()) {
             break;
+        }
         const auto colon = line.find(": ");
-        if (colon != std::string::npos && line.starts_with("agi_"))
+        if (colon != std::string::npos && line.starts_with("agi_")) {
             variables[line.substr(0, colon)] = line.substr(colon + 2);
+        }
     }
     return variables;
 }
@@ -42,8 +45,9 @@ std::string Variable(const std::map<std::string, std::string>& variables, const 
 std::string Trimmed(const std::string& text)
 {
     const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
+    if (first == std::string::npos) {
         return {};
+    }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
@@ -51,8 +55,9 @@ std::string Trimmed(const std::string& text)
 bool IsWithheld(const std::string& value)
 {
     std::string lower = value;
-    for (char& c : lower)
+    for (char& c : lower) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     return lower.empty() || lower == "anonymous" || lower == "unknown" || lower == "private" || lower == "restricted";
 }
 
@@ -75,15 +80,18 @@ std::string AgiQuotedName(const std::string& name)
     // Windows-1252 holds one character per byte, so the cut counts bytes.
     std::string kept;
     for (const char c : name) {
-        if (kept.size() == kLongestName)
+        if (kept.size() == kLongestName) {
             break;
-        if (!IsControl(static_cast<unsigned char>(c)))
+        }
+        if (!IsControl(static_cast<unsigned char>(c))) {
             kept += c;
+        }
     }
     std::string quoted = "\"";
     for (const char c : Cp1252ToUtf8(kept)) {
-        if (c == '"' || c == '\\')
+        if (c == '"' || c == '\\') {
             quoted += '\\';
+        }
         quoted += c;
     }
     return quoted + "\"";
@@ -96,10 +104,12 @@ void RunAgi(const LookFunction& look, bool replaceName, std::istream& in, std::o
     const auto variables = ReadVariables(in);
     const std::string caller = Trimmed(Variable(variables, "agi_callerid"));
     // Nothing to look up: not a failure, and nothing to say.
-    if (IsWithheld(caller))
+    if (IsWithheld(caller)) {
         return;
-    if (!replaceName && IsNetworkName(Trimmed(Variable(variables, "agi_calleridname"))))
+    }
+    if (!replaceName && IsNetworkName(Trimmed(Variable(variables, "agi_calleridname")))) {
         return;
+    }
     const auto cp1252 = Utf8ToCp1252(caller);
     CallerAnswer answer;
     try {
@@ -111,16 +121,18 @@ void RunAgi(const LookFunction& look, bool replaceName, std::istream& in, std::o
     if (answer.outcome != LookupOutcome::found || answer.contact.name.empty()) {
         // The same two lines as the other commands, each marked for Asterisk's log.
         err << kLogMark << MessageLine(answer.message.empty() ? std::string("nessun nominativo") : answer.message);
-        if (answer.detail)
+        if (answer.detail) {
             err << kLogMark << MessageLine(*answer.detail);
+        }
         err << std::flush;
         return;
     }
     out << "SET VARIABLE CALLERID(name) " << AgiQuotedName(answer.contact.name) << "\n" << std::flush;
     std::string reply;
     std::getline(in, reply);
-    if (!reply.starts_with("200 result=1"))
+    if (!reply.starts_with("200 result=1")) {
         err << kLogMark << "Asterisk non ha accettato il nome: " << reply << "\n" << std::flush;
+    }
 }
 
 } // namespace rubricon::lookup

@@ -29,8 +29,9 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
                        std::ostream& out, std::ostream& err)
 {
     const auto ring = ReadMonitorLine(line);
-    if (!ring)
+    if (!ring) {
         return;
+    }
     const auto started = LookupClock::now();
     const bool withheld = ring->caller.empty();
     std::optional<WholeNumber> whole;
@@ -54,15 +55,18 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
             << "\n";
     } else {
         out << TabLine({ring->time, ring->caller, name});
-        if (answer.outcome != LookupOutcome::found && !withheld)
+        if (answer.outcome != LookupOutcome::found && !withheld) {
             err << TabLine({ring->caller + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});
+        }
     }
     out << std::flush;
     if (notify) {
         const std::string town = found ? answer.contact.town : std::string();
-        const std::string body = (withheld ? "numero nascosto" : caller) + (town.empty() ? "" : "\n" + Cp1252ToUtf8(town));
-        if (const auto why = notify(Cp1252ToUtf8(name), body))
+        const std::string body =
+            (withheld ? "numero nascosto" : caller) + (town.empty() ? "" : "\n" + Cp1252ToUtf8(town));
+        if (const auto why = notify(Cp1252ToUtf8(name), body)) {
             err << "rubricon-lookup ascolta: " << *why << "\n" << std::flush;
+        }
     }
 }
 

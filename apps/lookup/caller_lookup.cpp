@@ -29,7 +29,8 @@ CallerAnswer TimedOut()
 
 struct CallerLookup::Parts {
     Parts(const Hosts& hostSettings, std::ostream& messages)
-        : hosts(hostSettings), window(messages), engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path())
+        : hosts(hostSettings), window(messages),
+          engine(window, hosts, temp.Path().empty() ? TempDirectory() : temp.Path())
     {
         // A leftover reply file goes on the way in and out, as the main window does it.
         engine.StartUp();
@@ -72,8 +73,9 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
     std::optional<http::ExchangeDeadline> deadline;
     if (parts.limit) {
         until = started + *parts.limit;
-        if (Clock::now() >= *until)
+        if (Clock::now() >= *until) {
             return TimedOut();
+        }
         deadline.emplace(*until);
     }
     try {
@@ -85,8 +87,9 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
         answer.message = ErrorBoxText(error.what());
         if (const auto& failure = parts.engine.LastFetchFailure()) {
             answer.detail = parts.proxy ? ProxyCauseText(*failure, *parts.proxy) : FetchFailureText(*failure);
-            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.proxy.has_value()))
+            if (const auto hint = LocalServiceHint(*failure, parts.hosts.directory, parts.proxy.has_value())) {
                 *answer.detail += ": " + *hint;
+            }
         }
         if (until && Clock::now() >= *until) {
             CallerAnswer late = TimedOut();
@@ -100,8 +103,9 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
 CallerAnswer CallerLookup::Look(const std::string& prefix, const std::string& number, Clock::time_point started)
 {
     ReversePage read;
-    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }, started))
+    if (auto failed = Run([&](LookupEngine& engine) { read = engine.ReverseLookup(prefix, number); }, started)) {
         return std::move(*failed);
+    }
     CallerAnswer answer;
     // The card would show empty fields: a script must not take that for a caller.
     if (!read.hadResult) {

@@ -36,8 +36,9 @@ constexpr double kLongestLimitSeconds = 86400.0 * 365;
 std::string ToWindows1252(const std::string& argument, const std::string& what)
 {
     const auto converted = Utf8ToCp1252(argument);
-    if (!converted)
+    if (!converted) {
         throw UsageError(what + " contiene un carattere che Windows-1252 non rappresenta");
+    }
     return *converted;
 }
 
@@ -45,8 +46,9 @@ std::string ToWindows1252(const std::string& argument, const std::string& what)
 std::size_t EditDistance(const std::string& from, const std::string& to)
 {
     std::vector<std::size_t> row(to.size() + 1);
-    for (std::size_t j = 0; j <= to.size(); ++j)
+    for (std::size_t j = 0; j <= to.size(); ++j) {
         row[j] = j;
+    }
     for (std::size_t i = 1; i <= from.size(); ++i) {
         std::size_t diagonal = row[0];
         row[0] = i;
@@ -82,18 +84,21 @@ std::string Suggestion(const std::string& name)
             distance = edits;
         }
     }
-    if (nearest)
+    if (nearest) {
         return std::string("forse ") + nearest->name + "?";
-    if (LooksLikeNumber(name))
+    }
+    if (LooksLikeNumber(name)) {
         return "per un numero: rubricon-lookup numero \"" + name + "\"";
+    }
     return "per un cognome: rubricon-lookup nome \"" + name + "\" \"\" LOCALITA; vedere --help";
 }
 
 const CommandShape& FindCommand(const std::string& name)
 {
     for (const auto& shape : kCommands) {
-        if (name == shape.name)
+        if (name == shape.name) {
             return shape;
+        }
     }
     const std::string shown = ToWindows1252(name, "Il comando");
     throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(shown) + ")");
@@ -102,11 +107,13 @@ const CommandShape& FindCommand(const std::string& name)
 // "numero +39 02 48067070" without quotes arrives as several values.
 bool IsNumberInPieces(const CommandShape& shape, const std::vector<std::string>& values)
 {
-    if (shape.command != Command::numero || values.size() < 2)
+    if (shape.command != Command::numero || values.size() < 2) {
         return false;
+    }
     for (const auto& value : values) {
-        if (!LooksLikeNumber(value))
+        if (!LooksLikeNumber(value)) {
             return false;
+        }
     }
     // Two pieces are a prefix and a number, unless the first is a country code.
     return values.size() > 2 || values.front().starts_with('+') || values.front().starts_with("00");
@@ -115,30 +122,35 @@ bool IsNumberInPieces(const CommandShape& shape, const std::vector<std::string>&
 std::string Joined(const std::vector<std::string>& values)
 {
     std::string joined;
-    for (const auto& value : values)
+    for (const auto& value : values) {
         joined += (joined.empty() ? "" : " ") + value;
+    }
     return joined;
 }
 
 std::string CountMessage(const CommandShape& shape)
 {
     const std::string command = std::string("Il comando ") + shape.name;
-    if (shape.valueNames.empty())
+    if (shape.valueNames.empty()) {
         return command + " non vuole argomenti";
+    }
     const std::size_t most = shape.valueNames.size();
     if (shape.fewest < most) {
-        std::string message = command + " vuole " + std::to_string(shape.fewest) + " o " + std::to_string(most) +
-                              " argomenti:";
-        for (std::size_t i = most - shape.fewest; i < most; ++i)
+        std::string message =
+            command + " vuole " + std::to_string(shape.fewest) + " o " + std::to_string(most) + " argomenti:";
+        for (std::size_t i = most - shape.fewest; i < most; ++i) {
             message += std::string(" ") + shape.valueNames[i];
+        }
         message += " oppure";
-        for (const char* name : shape.valueNames)
+        for (const char* name : shape.valueNames) {
             message += std::string(" ") + name;
+        }
         return message;
     }
     std::string message = command + " vuole " + std::to_string(most) + (most == 1 ? " argomento:" : " argomenti:");
-    for (const char* name : shape.valueNames)
+    for (const char* name : shape.valueNames) {
         message += std::string(" ") + name;
+    }
     return message;
 }
 
@@ -152,8 +164,9 @@ std::chrono::milliseconds Limit(const std::string& text)
     } catch (const std::exception&) {
         throw UsageError(kWrongLimit);
     }
-    if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestLimitSeconds)
+    if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestLimitSeconds) {
         throw UsageError(kWrongLimit);
+    }
     // Never zero: a limit below a millisecond still gives the lookup its chance to fail on time.
     return std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(std::llround(seconds * 1000)));
 }
@@ -162,10 +175,12 @@ std::chrono::milliseconds Limit(const std::string& text)
 std::string UsageMessage(const CLI::ParseError& error)
 {
     const std::string what = error.what();
-    if (what.starts_with("--proxy"))
+    if (what.starts_with("--proxy")) {
         return "L'opzione --proxy vuole un valore HOST:PORTA";
-    if (what.starts_with("--limite"))
+    }
+    if (what.starts_with("--limite")) {
         return "L'opzione --limite vuole un numero di secondi maggiore di zero";
+    }
     return what;
 }
 
@@ -201,29 +216,39 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
     // What looked like an option but names none; the parser leaves "--" among them.
     std::vector<std::string> unknown = app.remaining();
     std::erase(unknown, "--");
-    if (help)
+    if (help) {
         return request;
-    if (!unknown.empty())
+    }
+    if (!unknown.empty()) {
         throw UsageError("Opzione sconosciuta: " + ToWindows1252(unknown.front(), "L'opzione") + " (vedere --help)");
-    if (proxyOption->count() > 0)
+    }
+    if (proxyOption->count() > 0) {
         request.proxy = ToWindows1252(proxy, "Il valore di --proxy");
-    if (limitOption->count() > 0)
+    }
+    if (limitOption->count() > 0) {
         request.limit = Limit(limit);
-    if (positional.empty())
-        throw UsageError("Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
+    }
+    if (positional.empty()) {
+        throw UsageError(
+            "Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
+    }
 
     const CommandShape& shape = FindCommand(positional.front());
     const std::vector<std::string> values(positional.begin() + 1, positional.end());
-    if (IsNumberInPieces(shape, values))
+    if (IsNumberInPieces(shape, values)) {
         throw UsageError("Un numero con spazi va tra virgolette: rubricon-lookup numero \"" +
                          ToWindows1252(Joined(values), "Il numero") + "\"");
+    }
     const std::size_t count = positional.size() - 1;
-    if (count < shape.fewest || count > shape.valueNames.size())
+    if (count < shape.fewest || count > shape.valueNames.size()) {
         throw UsageError(CountMessage(shape));
-    if (request.notify && shape.command != Command::ascolta)
+    }
+    if (request.notify && shape.command != Command::ascolta) {
         throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
-    if (request.replaceName && shape.command != Command::agi)
+    }
+    if (request.replaceName && shape.command != Command::agi) {
         throw UsageError("L'opzione --sostituisci vale solo con il comando agi");
+    }
     request.command = shape.command;
     const std::size_t firstName = shape.valueNames.size() - count;
     for (std::size_t i = 0; i < count; ++i) {
@@ -236,10 +261,12 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
 bool WantsJson(const std::vector<std::string>& arguments)
 {
     for (const auto& argument : arguments) {
-        if (argument == "--")
+        if (argument == "--") {
             return false;
-        if (argument == "--json")
+        }
+        if (argument == "--json") {
             return true;
+        }
     }
     return false;
 }
@@ -248,8 +275,9 @@ ProxyFields SplitProxy(const std::string& value)
 {
     // Without a colon the port is empty, which the proxy editor refuses.
     const auto colon = value.rfind(':');
-    if (colon == std::string::npos)
+    if (colon == std::string::npos) {
         return {value, {}};
+    }
     return {value.substr(0, colon), value.substr(colon + 1)};
 }
 

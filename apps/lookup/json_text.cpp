@@ -23,12 +23,13 @@ std::string StringText(const std::string& utf8)
         const auto byte = static_cast<unsigned char>(dumped[i]);
         if (byte == '\\') {
             const char escape = dumped[++i];
-            if (escape == 'b')
+            if (escape == 'b') {
                 text += UnicodeEscape('\b');
-            else if (escape == 'f')
+            } else if (escape == 'f') {
                 text += UnicodeEscape('\f');
-            else
+            } else {
                 text += {'\\', escape};
+            }
         } else if (byte == 0x7F) {
             text += UnicodeEscape(byte);
         } else if (byte == 0xC2 && i + 1 < dumped.size() && static_cast<unsigned char>(dumped[i + 1]) <= 0x9F) {
@@ -45,19 +46,23 @@ std::string StringText(const std::string& utf8)
 
 std::string JsonText(const Json& value)
 {
-    if (value.is_string())
+    if (value.is_string()) {
         return StringText(value.get_ref<const std::string&>());
+    }
     const bool object = value.is_object();
-    if (!object && !value.is_array())
+    if (!object && !value.is_array()) {
         return value.dump();
+    }
     std::string text = object ? "{" : "[";
     bool first = true;
     for (auto item = value.begin(); item != value.end(); ++item) {
-        if (!first)
+        if (!first) {
             text += ", ";
+        }
         first = false;
-        if (object)
+        if (object) {
             text += StringText(item.key()) + ": ";
+        }
         text += JsonText(*item);
     }
     return text + (object ? "}" : "]");

@@ -20,13 +20,15 @@ std::optional<std::string> LocalServiceHint(const FetchFailure& failure, const s
                                             bool throughProxy)
 {
     // Through a proxy, the refusal may be the proxy's own.
-    if (failure.kind != FetchFailureKind::refused || throughProxy)
+    if (failure.kind != FetchFailureKind::refused || throughProxy) {
         return std::nullopt;
+    }
     const auto asked = http::ParseUrl(failure.url);
     const auto service = http::ParseUrl(ServiceAddress(directoryHost) + "/");
     if (!asked || !service || asked->host != service->host || asked->port != service->port ||
-        !IsLoopbackHost(service->host))
+        !IsLoopbackHost(service->host)) {
         return std::nullopt;
+    }
     return "il servizio elenchi locale (" + directoryHost +
            ") non \xE8 in esecuzione: avviarlo con \xABsudo systemctl start rubricon-directory\xBB, "
            "o con \xABrubricon-directory serve\xBB da una copia compilata";

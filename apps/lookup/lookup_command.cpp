@@ -54,8 +54,9 @@ void Report(bool json, const std::string& message, const std::optional<std::stri
         return;
     }
     err << MessageLine(message);
-    if (detail)
+    if (detail) {
         err << MessageLine(*detail);
+    }
     err << std::flush;
 }
 
@@ -82,8 +83,9 @@ int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream
 {
     const auto started = LookupClock::now();
     std::optional<WholeNumber> whole;
-    if (request.values.size() == 1)
+    if (request.values.size() == 1) {
         whole = SplitWholeNumber(request.values[0]);
+    }
     const std::string& prefix = whole ? whole->prefix : request.values[0];
     const std::string& number = whole ? whole->number : request.values[1];
 
@@ -91,17 +93,19 @@ int ReverseLookup(const LookupRequest& request, const Hosts& hosts, std::ostream
     const CallerAnswer answer = lookup.Look(prefix, number, started);
     const bool found = answer.outcome == LookupOutcome::found;
     if (!request.json) {
-        if (found)
+        if (found) {
             out << ContactText(answer.contact) << std::flush;
-        else
+        } else {
             Report(false, answer.message, answer.detail, out, err);
+        }
         return StatusOf(answer.outcome);
     }
     Json json = found ? ContactObject(answer.contact) : ErrorObject(answer.message, answer.detail);
     if (whole) {
         json["tipo"] = whole->type;
-        if (!whole->district.empty())
+        if (!whole->district.empty()) {
             json["distretto"] = Cp1252ToUtf8(whole->district);
+        }
     }
     out << JsonText(json) << "\n" << std::flush;
     return StatusOf(answer.outcome);

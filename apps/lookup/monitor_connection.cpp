@@ -38,8 +38,9 @@ ConnectionEnd ReadOneConnection(const MonitorAddress& address, const std::functi
     tcp::socket socket(io);
     boost::system::error_code error;
     const auto endpoints = tcp::resolver(io).resolve(address.host, address.port, error);
-    if (!error)
+    if (!error) {
         net::connect(socket, endpoints, error);
+    }
     if (error) {
         err << "rubricon-lookup ascolta: " << address.host << ":" << address.port << " non risponde ("
             << SystemErrorText(error) << ")\n"
@@ -57,8 +58,9 @@ ConnectionEnd ReadOneConnection(const MonitorAddress& address, const std::functi
     for (;;) {
         net::read_until(socket, buffer, '\n', error);
         // The buffer is full of one line's start: nothing of it is a call.
-        if (error == net::error::not_found)
+        if (error == net::error::not_found) {
             break;
+        }
         // A last line without its end still counts when the connection closes after it.
         while (std::getline(lines, line)) {
             if (lines.eof() && !error) {
@@ -70,8 +72,9 @@ ConnectionEnd ReadOneConnection(const MonitorAddress& address, const std::functi
             spoke = true;
         }
         lines.clear();
-        if (error)
+        if (error) {
             break;
+        }
     }
     if (error == net::error::not_found) {
         err << "rubricon-lookup ascolta: il monitor delle chiamate ha mandato una riga di oltre " << kLongestLine / 1024
@@ -87,8 +90,9 @@ ConnectionEnd ReadOneConnection(const MonitorAddress& address, const std::functi
 
 std::chrono::seconds NextBackOff(std::chrono::seconds last)
 {
-    if (last < kFirstBackOff)
+    if (last < kFirstBackOff) {
         return kFirstBackOff;
+    }
     return std::min(last * 2, kLongestBackOff);
 }
 
@@ -99,8 +103,9 @@ void FollowCallMonitor(const MonitorAddress& address, const std::function<void(c
     for (;;) {
         // The back-off starts over once the router has spoken; a router that
         // accepts and closes at once is waited for like one that refuses.
-        if (ReadOneConnection(address, onLine, err) == ConnectionEnd::afterLines)
+        if (ReadOneConnection(address, onLine, err) == ConnectionEnd::afterLines) {
             backOff = std::chrono::seconds(0);
+        }
         backOff = NextBackOff(backOff);
         err << "rubricon-lookup ascolta: nuovo tentativo tra " << backOff.count() << " s\n" << std::flush;
         std::this_thread::sleep_for(backOff);

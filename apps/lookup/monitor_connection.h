@@ -17,7 +17,7 @@ std::chrono::seconds NextBackOff(std::chrono::seconds last);
 // dropped connection is tried again after the back-off, which starts over
 // once a connection is up. Each line goes to onLine without its end;
 // losing and finding the monitor is told on err.
-[[noreturn]] void FollowCallMonitor(const MonitorAddress& address, const std::function<void(const std::string&)>& onLine,
-                                    std::ostream& err);
+[[noreturn]] void FollowCallMonitor(const MonitorAddress& address,
+                                    const std::function<void(const std::string&)>& onLine, std::ostream& err);
 
 } // namespace rubricon::lookup

@@ -44,21 +44,26 @@ int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out,
     std::string line;
     for (bool first = true; std::getline(in, line); first = false) {
         // Windows editors start a UTF-8 text with a byte-order mark.
-        if (first && line.starts_with(kByteOrderMark))
+        if (first && line.starts_with(kByteOrderMark)) {
             line.erase(0, kByteOrderMark.size());
-        if (line.ends_with('\r'))
+        }
+        if (line.ends_with('\r')) {
             line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos)
+        }
+        if (line.find_first_not_of(" \t") == std::string::npos) {
             continue;
+        }
         const std::string number = AsWindows1252(line);
         std::optional<WholeNumber> whole;
         const CallerAnswer answer = Answer(look, number, whole);
         const bool found = answer.outcome == LookupOutcome::found;
-        if (!found)
+        if (!found) {
             status = kExitNoResult;
+        }
 
-        if (progress)
+        if (progress) {
             err << "\r\x1B[K";
+        }
         if (json) {
             out << JsonText(CallerObject({{"ingresso", Cp1252ToUtf8(number)}}, answer, whole)) << "\n";
         } else if (found) {
@@ -69,11 +74,13 @@ int RunNumberList(const LookFunction& look, std::istream& in, std::ostream& out,
         }
         out << std::flush;
         ++done;
-        if (progress)
+        if (progress) {
             err << done << (done == 1 ? " numero" : " numeri") << std::flush;
+        }
     }
-    if (progress && done > 0)
+    if (progress && done > 0) {
         err << "\n" << std::flush;
+    }
     return status;
 }
 

@@ -17,8 +17,9 @@ std::string ForTerminal(std::string text, bool keepLineEnds)
         const bool lineEnd = byte == '\n' && keepLineEnds;
         // The five bytes that Windows-1252 leaves unassigned become C1 controls.
         const bool c1 = byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
-        if ((byte < 0x20 && byte != '\t' && !lineEnd) || byte == 0x7F || c1)
+        if ((byte < 0x20 && byte != '\t' && !lineEnd) || byte == 0x7F || c1) {
             c = '?';
+        }
     }
     return Cp1252ToUtf8(text);
 }
@@ -27,7 +28,6 @@ std::string Line(const char* label, const std::string& value)
 {
     return label + ForTerminal(value, false) + "\n";
 }
-
 
 } // namespace
 
@@ -41,8 +41,9 @@ std::string ContactText(const Contact& contact)
 std::string ListText(const std::string& list)
 {
     std::string text = ForTerminal(ReplaceAll(list, "\r\n", "\n"), true);
-    if (!text.empty() && !text.ends_with('\n'))
+    if (!text.empty() && !text.ends_with('\n')) {
         text += '\n';
+    }
     return text;
 }
 
@@ -65,8 +66,8 @@ std::vector<std::string> ListLines(const std::string& list)
 Json ContactObject(const Contact& contact)
 {
     return {{"nominativo", Cp1252ToUtf8(contact.name)},   {"numero", Cp1252ToUtf8(contact.phone)},
-            {"comune", Cp1252ToUtf8(contact.town)},         {"cap", Cp1252ToUtf8(contact.cap)},
-            {"indirizzo", Cp1252ToUtf8(contact.address)},   {"mappa", Cp1252ToUtf8(contact.mapLink)}};
+            {"comune", Cp1252ToUtf8(contact.town)},       {"cap", Cp1252ToUtf8(contact.cap)},
+            {"indirizzo", Cp1252ToUtf8(contact.address)}, {"mappa", Cp1252ToUtf8(contact.mapLink)}};
 }
 
 std::string ContactJson(const Contact& contact)
@@ -77,16 +78,18 @@ std::string ContactJson(const Contact& contact)
 std::string ListJson(const std::string& list)
 {
     Json lines = Json::array();
-    for (const auto& line : ListLines(list))
+    for (const auto& line : ListLines(list)) {
         lines.push_back(Cp1252ToUtf8(line));
+    }
     return JsonText(Json {{"risultati", lines}}) + "\n";
 }
 
 Json ErrorObject(const std::string& message, const std::optional<std::string>& detail)
 {
     Json json = {{"errore", Cp1252ToUtf8(message)}};
-    if (detail)
+    if (detail) {
         json["dettaglio"] = Cp1252ToUtf8(*detail);
+    }
     return json;
 }
 

@@ -39,22 +39,27 @@ rubricon_split_phone_number(const std::string& text, rubricon::lookup::PhoneSpli
 {
     const PhoneNumberUtil& util = *PhoneNumberUtil::GetInstance();
     PhoneNumber number;
-    if (util.Parse(text, "IT", &number) != PhoneNumberUtil::NO_PARSING_ERROR)
+    if (util.Parse(text, "IT", &number) != PhoneNumberUtil::NO_PARSING_ERROR) {
         return PhoneProblem::unparsable;
+    }
     // Any other country's numbers parse too, given with their own code.
-    if (number.country_code() != kItaly)
+    if (number.country_code() != kItaly) {
         return PhoneProblem::foreign;
-    if (!util.IsValidNumber(number))
+    }
+    if (!util.IsValidNumber(number)) {
         return PhoneProblem::invalid;
+    }
 
     std::string digits;
     util.GetNationalSignificantNumber(number, &digits);
     const auto type = util.GetNumberType(number);
     std::size_t cut = static_cast<std::size_t>(util.GetLengthOfNationalDestinationCode(number));
-    if (type == PhoneNumberUtil::MOBILE)
+    if (type == PhoneNumberUtil::MOBILE) {
         cut = kOperatorCodeLength;
-    if (cut == 0 || cut >= digits.size())
+    }
+    if (cut == 0 || cut >= digits.size()) {
         return PhoneProblem::invalid;
+    }
 
     split = {digits.substr(0, cut), digits.substr(cut), TypeName(type), {}};
     if (type == PhoneNumberUtil::FIXED_LINE) {

@@ -26,4 +26,4 @@ PhoneSplitter LoadPhoneSplitter();
 
 // What the library exports.
 extern "C" rubricon::lookup::PhoneProblem rubricon_split_phone_number(const std::string& text,
-                                                                       rubricon::lookup::PhoneSplit& split);
+                                                                      rubricon::lookup::PhoneSplit& split);

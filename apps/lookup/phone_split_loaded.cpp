@@ -21,8 +21,9 @@ PhoneSplitter LoadPhoneSplitter()
                 why = ::dlerror();
                 continue;
             }
-            if (void* entry = ::dlsym(library, "rubricon_split_phone_number"))
+            if (void* entry = ::dlsym(library, "rubricon_split_phone_number")) {
                 return reinterpret_cast<PhoneSplitter>(entry);
+            }
             why = ::dlerror();
         }
         throw Error("Impossibile caricare la libreria dei numeri di telefono: " + why);

@@ -23,8 +23,9 @@ std::string ProxyCauseText(const FetchFailure& failure, const std::string& proxy
         return "il proxy " + proxy + " ha rifiutato il tunnel verso " + failure.host + " (risposta " +
                std::to_string(failure.status) + ")";
     case FetchFailureKind::httpStatus:
-        if (IsProxysOwnStatus(failure.status))
+        if (IsProxysOwnStatus(failure.status)) {
             return "il proxy " + proxy + " ha risposto " + std::to_string(failure.status);
+        }
         break;
     default: break;
     }

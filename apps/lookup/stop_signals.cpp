@@ -30,8 +30,9 @@ sigset_t StopSignals()
 {
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         sigaddset(&signals, signal);
+    }
     return signals;
 }
 
@@ -42,8 +43,9 @@ sigset_t StopSignals()
     }
     // Held to the end, so that no folder is given up while the removal runs.
     Folders().mutex.lock();
-    for (const auto& folder : Folders().folders)
+    for (const auto& folder : Folders().folders) {
         RemoveProcessFolder(folder);
+    }
     // The parent learns how the process ended, as if no handler had been there.
     std::signal(signal, SIG_DFL);
     sigset_t only;
@@ -65,20 +67,23 @@ void RemoveFoldersOnStopSignals()
 
 FolderRemovedOnStop::FolderRemovedOnStop(const std::string& path) : m_path(path)
 {
-    if (m_path.empty())
+    if (m_path.empty()) {
         return;
+    }
     const std::lock_guard lock(Folders().mutex);
     Folders().folders.push_back(m_path);
 }
 
 FolderRemovedOnStop::~FolderRemovedOnStop()
 {
-    if (m_path.empty())
+    if (m_path.empty()) {
         return;
+    }
     const std::lock_guard lock(Folders().mutex);
     auto& folders = Folders().folders;
-    if (const auto found = std::find(folders.begin(), folders.end(), m_path); found != folders.end())
+    if (const auto found = std::find(folders.begin(), folders.end(), m_path); found != folders.end()) {
         folders.erase(found);
+    }
 }
 
 } // namespace rubricon::lookup

@@ -40,16 +40,21 @@ const char* ItalianErrnoText(int errorNumber)
 const char* ItalianText(const boost::system::error_code& error)
 {
     namespace asio = boost::asio::error;
-    if (error.category() == boost::system::system_category() || error.category() == boost::system::generic_category())
+    if (error.category() == boost::system::system_category() || error.category() == boost::system::generic_category()) {
         return ItalianErrnoText(error.value());
-    if (error == asio::eof)
+    }
+    if (error == asio::eof) {
         return "Fine del flusso";
-    if (error == asio::host_not_found)
+    }
+    if (error == asio::host_not_found) {
         return "Host sconosciuto";
-    if (error == asio::host_not_found_try_again)
+    }
+    if (error == asio::host_not_found_try_again) {
         return "Host sconosciuto, riprovare pi\xC3\xB9 tardi";
-    if (error == asio::service_not_found)
+    }
+    if (error == asio::service_not_found) {
         return "Servizio sconosciuto";
+    }
     return nullptr;
 }
 
@@ -59,8 +64,9 @@ bool UserReadsItalian()
 {
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const char* value = std::getenv(variable);
-        if (value == nullptr || *value == '\0')
+        if (value == nullptr || *value == '\0') {
             continue;
+        }
         const std::string_view locale = value;
         return locale == "it" || locale.starts_with("it_") || locale.starts_with("it.") || locale.starts_with("it@");
     }
@@ -70,8 +76,9 @@ bool UserReadsItalian()
 std::string SystemErrorText(const boost::system::error_code& error)
 {
     if (UserReadsItalian()) {
-        if (const char* text = ItalianText(error))
+        if (const char* text = ItalianText(error)) {
             return text;
+        }
     }
     return error.message();
 }

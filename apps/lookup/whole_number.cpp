@@ -17,11 +17,13 @@ constexpr std::size_t kQuotedLength = 24;
 
 bool LongerThanAnyNumber(const std::string& text)
 {
-    if (text.size() > kLongestText)
+    if (text.size() > kLongestText) {
         return true;
+    }
     std::size_t digits = 0;
-    for (const char c : text)
+    for (const char c : text) {
         digits += (c >= '0' && c <= '9') ? 1 : 0;
+    }
     return digits > kMostDigits;
 }
 
@@ -31,8 +33,9 @@ WholeNumber SplitWholeNumber(const std::string& text)
 {
     // Parsing takes time that grows with the square of the length: a caller
     // field of any size must never hold a ringing call.
-    if (LongerThanAnyNumber(text))
+    if (LongerThanAnyNumber(text)) {
         throw Error("Numero di telefono troppo lungo: " + text.substr(0, kQuotedLength) + "\x85");
+    }
     PhoneSplit split;
     switch (LoadPhoneSplitter()(Cp1252ToUtf8(text), split)) {
     case PhoneProblem::none: break;

@@ -15,9 +15,9 @@ namespace rubricon::directory {
 namespace {
 
 constexpr std::size_t kColumns = 11;
-constexpr std::array<const char*, kColumns> kColumnNames {"cognome", "nome",      "indirizzo", "civico",
-                                                          "cap",     "comune",    "provincia", "regione",
-                                                          "prefisso", "numero",   "consenso_inversa"};
+constexpr std::array<const char*, kColumns> kColumnNames {"cognome",  "nome",   "indirizzo",       "civico",
+                                                          "cap",      "comune", "provincia",       "regione",
+                                                          "prefisso", "numero", "consenso_inversa"};
 constexpr std::size_t kMaxFieldChars = 100;
 constexpr std::size_t kMaxReportedErrors = 20;
 
@@ -197,8 +197,8 @@ Entry MakeEntry(const std::vector<std::string>& fields)
     std::string province = fields[6];
     std::transform(province.begin(), province.end(), province.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    return Entry {fields[0], fields[1], fields[2], fields[3], fields[4], fields[5], province,
-                  fields[7], fields[8], fields[9], *Consent(fields[10])};
+    return Entry {fields[0], fields[1], fields[2], fields[3], fields[4],           fields[5],
+                  province,  fields[7], fields[8], fields[9], *Consent(fields[10])};
 }
 
 } // namespace

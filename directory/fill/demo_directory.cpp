@@ -205,9 +205,11 @@ private:
         while (found->second.size() < count) {
             const unsigned kind = static_cast<unsigned>(random.Below(100));
             // Via most often; the list's first entries are Piazza, Strada, Via, Borgo, Contrada.
-            const std::string& prefix = kind < 72 ? m_streetKinds[2] : kind < 84 ? m_streetKinds[0]
-                                      : kind < 91 ? m_streetKinds[1] : kind < 95 ? m_streetKinds[3]
-                                                                                 : m_streetKinds[4];
+            const std::string& prefix = kind < 72   ? m_streetKinds[2]
+                                        : kind < 84 ? m_streetKinds[0]
+                                        : kind < 91 ? m_streetKinds[1]
+                                        : kind < 95 ? m_streetKinds[3]
+                                                    : m_streetKinds[4];
             const unsigned name = static_cast<unsigned>(random.Below(100));
             std::string street = prefix + " ";
             if (name < 40) {

@@ -1,13 +1,17 @@
 #include "directory/fill/demo_lists.h"
 
 // Each list file goes into the read-only data as it is, between two symbols.
-#define RUBRICON_EMBED(symbol, file)                                                                   \
-    __asm__(".section .rodata\n"                                                                       \
-            ".global " #symbol "_begin\n" #symbol "_begin:\n"                                          \
-            ".incbin \"" RUBRICON_DEMO_DATA_DIR "/" file "\"\n"                                        \
-            ".global " #symbol "_end\n" #symbol "_end:\n"                                              \
-            ".previous\n");                                                                            \
-    extern "C" const char symbol##_begin[];                                                            \
+#define RUBRICON_EMBED(symbol, file)                                                                                   \
+    __asm__(                                                                                                           \
+        ".section .rodata\n"                                                                                           \
+        ".global " #symbol "_begin\n" #symbol                                                                          \
+        "_begin:\n"                                                                                                    \
+        ".incbin \"" RUBRICON_DEMO_DATA_DIR "/" file                                                                   \
+        "\"\n"                                                                                                         \
+        ".global " #symbol "_end\n" #symbol                                                                            \
+        "_end:\n"                                                                                                      \
+        ".previous\n");                                                                                                \
+    extern "C" const char symbol##_begin[];                                                                            \
     extern "C" const char symbol##_end[];
 
 RUBRICON_EMBED(rubricon_comuni, "comuni.tsv")
@@ -20,10 +24,10 @@ RUBRICON_EMBED(rubricon_attivita, "attivita.tsv")
 
 namespace rubricon::directory {
 
-#define RUBRICON_LIST(function, symbol)                                                                \
-    std::string_view function()                                                                        \
-    {                                                                                                  \
-        return std::string_view(symbol##_begin, static_cast<std::size_t>(symbol##_end - symbol##_begin)); \
+#define RUBRICON_LIST(function, symbol)                                                                                \
+    std::string_view function()                                                                                        \
+    {                                                                                                                  \
+        return std::string_view(symbol##_begin, static_cast<std::size_t>(symbol##_end - symbol##_begin));              \
     }
 
 RUBRICON_LIST(ComuniList, rubricon_comuni)

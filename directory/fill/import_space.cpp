@@ -39,8 +39,8 @@ std::uintmax_t SizeOrZero(const fs::path& path)
 // The folder SQLite puts its temporary files in, chosen as SQLite chooses it on Unix.
 std::string SqliteTemporaryFolder()
 {
-    std::vector<const char*> candidates {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp",
-                                         "/usr/tmp", "/tmp"};
+    std::vector<const char*> candidates {std::getenv("SQLITE_TMPDIR"), std::getenv("TMPDIR"), "/var/tmp", "/usr/tmp",
+                                         "/tmp"};
     for (const char* folder : candidates) {
         struct stat status {};
         if (folder != nullptr && stat(folder, &status) == 0 && S_ISDIR(status.st_mode) &&

@@ -42,7 +42,8 @@ private:
         m_parser->header_limit(kMaxHeaderBytes);
         m_parser->body_limit(0);
         m_stream.expires_after(kIdleLimit);
-        http::async_read(m_stream, m_buffer, *m_parser, beast::bind_front_handler(&Session::OnRead, shared_from_this()));
+        http::async_read(m_stream, m_buffer, *m_parser,
+                         beast::bind_front_handler(&Session::OnRead, shared_from_this()));
     }
 
     void OnRead(beast::error_code error, std::size_t)
@@ -144,7 +145,8 @@ DirectoryServer::DirectoryServer(asio::io_context& context, const tcp::endpoint&
 }
 
 DirectoryServer::DirectoryServer(const tcp::endpoint& endpoint, std::vector<ServiceLane> lanes, ReplyRecords records)
-    : m_lanes(std::move(lanes)), m_records(records), m_acceptor(m_lanes.front().context), m_retry(m_lanes.front().context)
+    : m_lanes(std::move(lanes)), m_records(records), m_acceptor(m_lanes.front().context),
+      m_retry(m_lanes.front().context)
 {
     beast::error_code error;
     m_acceptor.open(endpoint.protocol(), error);

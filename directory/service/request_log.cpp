@@ -5,8 +5,8 @@
 
 namespace rubricon::directory {
 
-std::string RequestLogLine(std::chrono::system_clock::time_point when, std::string_view method,
-                           std::string_view route, unsigned status, std::chrono::steady_clock::duration duration)
+std::string RequestLogLine(std::chrono::system_clock::time_point when, std::string_view method, std::string_view route,
+                           unsigned status, std::chrono::steady_clock::duration duration)
 {
     const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch());
     const std::time_t seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000);

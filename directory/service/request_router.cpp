@@ -24,8 +24,16 @@ constexpr const char* kUnavailable = "Servizio non disponibile";
 
 // Every page the service has, as the log names it.
 constexpr std::string_view kRoutes[] = {
-    "/", "/api/api.php", "/it/italy/Inverse.aspx", "/it/italy/map.aspx", "/lastver.txt",
-    "/downloads.php", "/donazioni.php", "/robots.txt", "/health", "/metrics",
+    "/",
+    "/api/api.php",
+    "/it/italy/Inverse.aspx",
+    "/it/italy/map.aspx",
+    "/lastver.txt",
+    "/downloads.php",
+    "/donazioni.php",
+    "/robots.txt",
+    "/health",
+    "/metrics",
 };
 
 using Parameters = std::map<std::string, std::string>;
@@ -173,10 +181,10 @@ HttpReply RequestRouter::Search(std::string_view query)
     try {
         SearchResult result;
         if (kind->second == "1") {
-            result = m_store.FindByName({TypedText(parameters, "cognome", "Cognome"),
-                                         TypedText(parameters, "nome", "Nome"),
-                                         TypedText(parameters, "dove", "Citt\xC3\xA0, regione o sigla provincia")},
-                                        kMaxRecords);
+            result =
+                m_store.FindByName({TypedText(parameters, "cognome", "Cognome"), TypedText(parameters, "nome", "Nome"),
+                                    TypedText(parameters, "dove", "Citt\xC3\xA0, regione o sigla provincia")},
+                                   kMaxRecords);
         } else {
             result = m_store.FindByAddress({TypedText(parameters, "dove", "Localit\xC3\xA0"),
                                             TypedText(parameters, "indirizzo", "Indirizzo"), HouseNumber(parameters)},
@@ -209,8 +217,8 @@ HttpReply RequestRouter::Inverse(std::string_view query)
     const Parameters parameters = DecodeQuery(query);
     const auto phone = parameters.find("qPhone");
     try {
-        return {200, kHtml, InversePage(phone == parameters.end() ? std::nullopt
-                                                                  : m_store.FindConsentingByPhone(phone->second))};
+        return {200, kHtml,
+                InversePage(phone == parameters.end() ? std::nullopt : m_store.FindConsentingByPhone(phone->second))};
     } catch (const StoreError&) {
         m_metrics.CountStoreError();
         return {503, kPlainText, kUnavailable};

@@ -119,14 +119,15 @@ std::string InversePage(const std::optional<Entry>& entry)
         street += " " + entry->houseNumber;
     }
     const std::string town = entry->town + " (" + entry->province + ")";
-    const std::string mapQuery = "?ind=" + PercentEncode(ToCp1252(street)) + "&amp;cap=" +
-                                 PercentEncode(entry->cap) + "&amp;loc=" + PercentEncode(ToCp1252(town));
+    const std::string mapQuery = "?ind=" + PercentEncode(ToCp1252(street)) + "&amp;cap=" + PercentEncode(entry->cap) +
+                                 "&amp;loc=" + PercentEncode(ToCp1252(town));
     page += "<div class=\"result-item\"><div class=\"result-head\"><h3>1. " + NameText(ToCp1252(name)) +
             "<!--Rank=1--></h3></div>\r\n";
     page += "<div class=\"result-box-col\"><div><strong>" + StreetText(ToCp1252(street)) + ", " +
             AddressText(ToCp1252(entry->cap)) + " " + AddressText(ToCp1252(town)) + "</strong></div>\r\n";
     page += "<div>Tel. " + HtmlEscape(ToCp1252(entry->prefix + " " + entry->number)) + "</div>\r\n";
-    page += "<ul><li><a href=\"map.aspx" + mapQuery + "\" class=\"result-link-map\">Mappa</a></li></ul></div></div>\r\n";
+    page +=
+        "<ul><li><a href=\"map.aspx" + mapQuery + "\" class=\"result-link-map\">Mappa</a></li></ul></div></div>\r\n";
     return page + kPageEnd;
 }
 

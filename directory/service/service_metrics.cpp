@@ -67,8 +67,8 @@ std::string ServiceMetrics::Exposition(std::optional<std::int64_t> entries) cons
         }
     }
 
-    Describe(out, "rubricon_directory_request_duration_seconds",
-             "Time from a request read to its reply written.", "histogram");
+    Describe(out, "rubricon_directory_request_duration_seconds", "Time from a request read to its reply written.",
+             "histogram");
     // The count is the buckets' own total, so that it always equals the +Inf bucket however the threads interleave.
     std::uint64_t cumulative = 0;
     for (std::size_t bucket = 0; bucket < m_buckets.size(); ++bucket) {

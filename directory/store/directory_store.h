@@ -87,8 +87,8 @@ public:
 };
 
 enum class StoreMode {
-    read,   // the directory must exist; the server may be a read-only replica
-    write,  // the directory must exist, on a server that takes writes
+    read, // the directory must exist; the server may be a read-only replica
+    write, // the directory must exist, on a server that takes writes
     create, // made (with its tables) when missing, on a server that takes writes
 };
 

@@ -54,11 +54,11 @@ PgConnection::PgConnection(const std::string& uri, std::chrono::seconds limit) :
     const std::string connectTimeout = std::to_string(limit.count());
     const std::string userTimeout = std::to_string(std::chrono::milliseconds(limit).count());
     // Keywords before dbname are defaults the URI may override; those after it always hold.
-    const char* const keywords[] = {"connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
-                                    "keepalives_count", "tcp_user_timeout", "application_name", "dbname",
-                                    "client_encoding", nullptr};
-    const char* const values[] = {connectTimeout.c_str(), "1", "10", "5", "3", userTimeout.c_str(),
-                                  "rubricon-directory", uri.c_str(), "UTF8", nullptr};
+    const char* const keywords[] = {
+        "connect_timeout",  "keepalives",       "keepalives_idle", "keepalives_interval", "keepalives_count",
+        "tcp_user_timeout", "application_name", "dbname",          "client_encoding",     nullptr};
+    const char* const values[] = {connectTimeout.c_str(), "1",         "10",   "5",    "3", userTimeout.c_str(),
+                                  "rubricon-directory",   uri.c_str(), "UTF8", nullptr};
     m_connection = PQconnectdbParams(keywords, values, 1);
     if (m_connection == nullptr) {
         throw ConnectionLost("impossibile collegarsi al server PostgreSQL: memoria esaurita");
@@ -97,7 +97,8 @@ void PgConnection::Lose(const std::string& why)
 
 void PgConnection::WaitForSocket(bool forWriting)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
         // The server may still be working on the statement: this connection cannot be trusted again.
         m_lost = true;

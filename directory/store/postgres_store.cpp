@@ -44,8 +44,9 @@ CREATE INDEX entries_words ON entries USING gin(words);
 COMMIT;
 )sql";
 
-constexpr const char* kColumns = "surname, given_name, street, house_number, cap, town, province, region, prefix, "
-                                 "number, reverse_consent";
+constexpr const char* kColumns =
+    "surname, given_name, street, house_number, cap, town, province, region, prefix, "
+    "number, reverse_consent";
 
 // $4 holds one LIKE pattern per street-kind word, each made of the word.
 constexpr const char* kFind = R"sql(
@@ -111,8 +112,8 @@ std::string ArrayLiteral(const std::vector<std::string>& elements)
 std::vector<std::string> Lexemes(const EntryWords& words)
 {
     std::vector<std::string> lexemes = words.place;
-    for (const auto& [column, list] : {std::pair {'s', &words.surname}, std::pair {'g', &words.givenName},
-                                       std::pair {'v', &words.street}}) {
+    for (const auto& [column, list] :
+         {std::pair {'s', &words.surname}, std::pair {'g', &words.givenName}, std::pair {'v', &words.street}}) {
         for (const std::string& word : *list) {
             lexemes.push_back(column + word);
         }
@@ -122,8 +123,8 @@ std::vector<std::string> Lexemes(const EntryWords& words)
 
 Entry ReadEntry(const PgResult& rows, int row)
 {
-    return Entry {rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2), rows.Text(row, 3),
-                  rows.Text(row, 4), rows.Text(row, 5), rows.Text(row, 6), rows.Text(row, 7),
+    return Entry {rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2),        rows.Text(row, 3),
+                  rows.Text(row, 4), rows.Text(row, 5), rows.Text(row, 6),        rows.Text(row, 7),
                   rows.Text(row, 8), rows.Text(row, 9), rows.Text(row, 10) == "t"};
 }
 
@@ -271,11 +272,22 @@ std::optional<Entry> PostgresStore::FindConsentingByPhone(std::string_view phone
 bool PostgresStore::Put(const Entry& entry)
 {
     const EntryWords words = WordsOf(entry);
-    const std::vector<std::string> params {
-        entry.surname, entry.givenName, entry.street, entry.houseNumber, std::to_string(words.houseValue),
-        entry.cap, entry.town, entry.province, entry.region, entry.prefix, entry.number, words.phone,
-        entry.reverseConsent ? "true" : "false", words.sortKey, JoinWords(words.street),
-        ArrayLiteral(Lexemes(words))};
+    const std::vector<std::string> params {entry.surname,
+                                           entry.givenName,
+                                           entry.street,
+                                           entry.houseNumber,
+                                           std::to_string(words.houseValue),
+                                           entry.cap,
+                                           entry.town,
+                                           entry.province,
+                                           entry.region,
+                                           entry.prefix,
+                                           entry.number,
+                                           words.phone,
+                                           entry.reverseConsent ? "true" : "false",
+                                           words.sortKey,
+                                           JoinWords(words.street),
+                                           ArrayLiteral(Lexemes(words))};
     return Writer().ExecutePrepared("put_entry", kPut, params).Integer(0, 0) > 0;
 }
 
@@ -298,8 +310,9 @@ std::int64_t PostgresStore::Count()
 // real entries, so directories made before it need no change.
 void PostgresStore::MarkAsDemo()
 {
-    Writer().ExecuteScript("CREATE TABLE IF NOT EXISTS demo(note text NOT NULL);\n"
-                           "INSERT INTO demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
+    Writer().ExecuteScript(
+        "CREATE TABLE IF NOT EXISTS demo(note text NOT NULL);\n"
+        "INSERT INTO demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
 }
 
 bool PostgresStore::IsDemo()

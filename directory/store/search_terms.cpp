@@ -14,8 +14,8 @@ namespace {
 // address search read most of the index, so they filter the matches instead.
 bool IsStreetKind(const std::string& word)
 {
-    static const char* const kinds[] = {"via",    "viale", "vicolo", "piazza", "piazzale", "piazzetta",
-                                        "strada", "corso", "largo",  "borgo",  "contrada", "localita",
+    static const char* const kinds[] = {"via",      "viale",  "vicolo",  "piazza",   "piazzale",  "piazzetta",
+                                        "strada",   "corso",  "largo",   "borgo",    "contrada",  "localita",
                                         "frazione", "salita", "rotonda", "incrocio", "lungomare", "traversa"};
     return std::find(std::begin(kinds), std::end(kinds), word) != std::end(kinds);
 }

@@ -9,10 +9,9 @@ namespace {
 // Latin-1 letters from U+00C0 to U+00FF without their accents, lower case;
 // an empty entry is no letter (the multiplication and division signs).
 constexpr const char* kLatin1Letters[64] = {
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "ss",
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",
-    "d", "n", "o", "o", "o", "o", "o", "", "o", "u", "u", "u", "u", "y", "th", "y",
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e",  "e",  "e", "e", "i", "i", "i", "i", "d",  "n", "o",  "o", "o", "o",
+    "o", "",  "o", "u", "u", "u", "u",  "y", "th", "ss", "a", "a", "a", "a", "a", "a", "ae", "c", "e",  "e", "e", "e",
+    "i", "i", "i", "i", "d", "n", "o",  "o", "o",  "o",  "o", "",  "o", "u", "u", "u", "u",  "y", "th", "y",
 };
 
 enum class Kind { separator, letters, apostrophe };
@@ -60,9 +59,12 @@ Folded Fold(char32_t code)
         return {Kind::letters, kLatin1Letters[code - 0xC0]};
     }
     switch (code) {
-    case 0x152: case 0x153: return {Kind::letters, "oe"};
-    case 0x160: case 0x161: return {Kind::letters, "s"};
-    case 0x17D: case 0x17E: return {Kind::letters, "z"};
+    case 0x152:
+    case 0x153: return {Kind::letters, "oe"};
+    case 0x160:
+    case 0x161: return {Kind::letters, "s"};
+    case 0x17D:
+    case 0x17E: return {Kind::letters, "z"};
     case 0x178: return {Kind::letters, "y"};
     default: return {Kind::separator, {}};
     }
@@ -94,9 +96,7 @@ void ForEachWord(std::string_view text, OnWord onWord)
                 pieces.emplace_back();
             }
             break;
-        case Kind::separator:
-            finish();
-            break;
+        case Kind::separator: finish(); break;
         }
     }
     finish();

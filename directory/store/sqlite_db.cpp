@@ -53,8 +53,7 @@ void SqliteDb::Fail(const std::string& what) const
 
 Statement::Statement(SqliteDb& db, std::string_view sql) : m_db(db)
 {
-    if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_prepare_v2(db.Handle(), sql.data(), static_cast<int>(sql.size()), &m_statement, nullptr) != SQLITE_OK) {
         db.Fail("errore del database");
     }
 }
@@ -66,7 +65,8 @@ Statement::~Statement()
 
 Statement& Statement::Bind(int index, std::string_view text)
 {
-    if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+    if (sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
         m_db.Fail("errore del database");
     }
     return *this;
@@ -103,7 +103,8 @@ void Statement::Reset()
 std::string Statement::Text(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column))) : std::string();
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                : std::string();
 }
 
 std::int64_t Statement::Integer(int column) const

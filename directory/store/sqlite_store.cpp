@@ -56,8 +56,9 @@ std::string WordsTable(const std::string& name)
 // Where a new entry goes among the others, found by its sort key.
 constexpr const char* kOrderIndex = "CREATE INDEX entries_order ON entries(sort_key);\n";
 
-constexpr const char* kEntryColumns = "surname, given_name, street, house_number, house_value, cap, town, province, "
-                                      "region, prefix, number, phone, reverse_consent, sort_key";
+constexpr const char* kEntryColumns =
+    "surname, given_name, street, house_number, house_value, cap, town, province, "
+    "region, prefix, number, phone, reverse_consent, sort_key";
 
 constexpr const char* kReadColumns =
     "surname, given_name, street, house_number, cap, town, province, region, prefix, number, reverse_consent";
@@ -77,8 +78,9 @@ constexpr char kStreetTag = 'v';
 std::vector<std::pair<std::string, std::string>> WordKeys(const EntryWords& words)
 {
     std::vector<std::string> tagged;
-    for (const auto& [tag, column] : {std::pair {kSurnameTag, &words.surname}, std::pair {kGivenNameTag, &words.givenName},
-                                      std::pair {kStreetTag, &words.street}}) {
+    for (const auto& [tag, column] :
+         {std::pair {kSurnameTag, &words.surname}, std::pair {kGivenNameTag, &words.givenName},
+          std::pair {kStreetTag, &words.street}}) {
         for (const std::string& word : *column) {
             tagged.push_back(tag + word);
         }
@@ -104,7 +106,8 @@ bool BeginsSomeWord(const std::string& typed, const std::vector<std::string>& wo
 
 bool BeginSomeWords(const std::vector<std::string>& typed, const std::vector<std::string>& words)
 {
-    return std::all_of(typed.begin(), typed.end(), [&](const std::string& word) { return BeginsSomeWord(word, words); });
+    return std::all_of(typed.begin(), typed.end(),
+                       [&](const std::string& word) { return BeginsSomeWord(word, words); });
 }
 
 bool AllAmong(const std::vector<std::string>& typed, const std::vector<std::string>& words)
@@ -151,8 +154,9 @@ bool Matches(const SearchTerms& terms, const Entry& entry, std::int64_t houseVal
 std::string LeadingWord(const SearchTerms& terms)
 {
     std::string best;
-    for (const auto& [tag, column] : {std::pair {kSurnameTag, &terms.surname}, std::pair {kGivenNameTag, &terms.givenName},
-                                      std::pair {kStreetTag, &terms.street}}) {
+    for (const auto& [tag, column] :
+         {std::pair {kSurnameTag, &terms.surname}, std::pair {kGivenNameTag, &terms.givenName},
+          std::pair {kStreetTag, &terms.street}}) {
         for (const std::string& word : *column) {
             if (word.size() + 1 > best.size()) {
                 best = tag + word;
@@ -177,7 +181,7 @@ std::vector<std::string> PlaceWords(const std::vector<std::string>& place)
 
 Entry ReadEntry(const Statement& row)
 {
-    return Entry {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Text(5),
+    return Entry {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4),         row.Text(5),
                   row.Text(6), row.Text(7), row.Text(8), row.Text(9), row.Integer(10) != 0};
 }
 
@@ -269,8 +273,10 @@ SqliteStore::SqliteStore(const std::string& path, SqliteDb::Mode mode) : m_db(pa
         return;
     }
     if (found >= 1 && found < kSqliteSchemaVersion) {
-        throw StoreError(path + " \xC3\xA8 un database di una versione precedente di rubricon-directory: "
-                                "aggiornarlo con 'rubricon-directory upgrade --db " + path + "'");
+        throw StoreError(path +
+                         " \xC3\xA8 un database di una versione precedente di rubricon-directory: "
+                         "aggiornarlo con 'rubricon-directory upgrade --db " +
+                         path + "'");
     }
     Statement tables(m_db, "SELECT count(*) FROM sqlite_schema");
     tables.Step();
@@ -493,7 +499,8 @@ std::optional<Entry> SqliteStore::FindConsentingByPhone(std::string_view phoneTe
     if (digits.empty()) {
         return std::nullopt;
     }
-    Statement find(m_db, std::string("SELECT ") + kReadColumns + " FROM entries WHERE phone = ?1 AND reverse_consent = 1");
+    Statement find(m_db,
+                   std::string("SELECT ") + kReadColumns + " FROM entries WHERE phone = ?1 AND reverse_consent = 1");
     find.Bind(1, digits);
     if (!find.Step()) {
         return std::nullopt;
@@ -531,8 +538,8 @@ void SqliteStore::Renumber()
     const std::string sql =
         "SAVEPOINT renumber;\n"
         "CREATE TEMP TABLE renumbered(old INTEGER PRIMARY KEY, new INTEGER NOT NULL);\n"
-        "INSERT INTO temp.renumbered(old, new) SELECT id, row_number() OVER (ORDER BY sort_key, id) * " + gap +
-        " FROM entries;\n" + EntriesTable("entries_renumbered") + "INSERT INTO entries_renumbered(id, " +
+        "INSERT INTO temp.renumbered(old, new) SELECT id, row_number() OVER (ORDER BY sort_key, id) * " +
+        gap + " FROM entries;\n" + EntriesTable("entries_renumbered") + "INSERT INTO entries_renumbered(id, " +
         kEntryColumns + ") SELECT r.new, " + kEntryColumns +
         " FROM entries JOIN temp.renumbered r ON r.old = entries.id ORDER BY r.new;\n"
         "DROP TABLE entries;\n"
@@ -554,8 +561,8 @@ void SqliteStore::Renumber()
 void SqliteStore::LoadStaged()
 {
     const std::string sql = "INSERT INTO main.entries(id, " + std::string(kEntryColumns) +
-                            ") SELECT row_number() OVER (ORDER BY sort_key, id) * " + std::to_string(kOrderGap) +
-                            ", " + kEntryColumns + " FROM temp.entries ORDER BY 1;\nDROP TABLE temp.entries;\n";
+                            ") SELECT row_number() OVER (ORDER BY sort_key, id) * " + std::to_string(kOrderGap) + ", " +
+                            kEntryColumns + " FROM temp.entries ORDER BY 1;\nDROP TABLE temp.entries;\n";
     m_db.Execute(sql.c_str());
     IndexAllWords();
 }
@@ -576,9 +583,10 @@ void SqliteStore::IndexAllWords()
             }
         }
     }
-    const std::string sql = "INSERT INTO entry_words(place, word, id) "
-                            "SELECT place, word, id FROM temp.unsorted_words ORDER BY place, word, id;\n"
-                            "DROP TABLE temp.unsorted_words;\n";
+    const std::string sql =
+        "INSERT INTO entry_words(place, word, id) "
+        "SELECT place, word, id FROM temp.unsorted_words ORDER BY place, word, id;\n"
+        "DROP TABLE temp.unsorted_words;\n";
     m_db.Execute(sql.c_str());
 }
 
@@ -649,8 +657,9 @@ std::int64_t SqliteStore::Count()
 // can carry it, and whoever opens the file with sqlite3 reads why it is there.
 void SqliteStore::MarkAsDemo()
 {
-    m_db.Execute("CREATE TABLE IF NOT EXISTS main.demo(note TEXT NOT NULL);\n"
-                 "INSERT INTO main.demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
+    m_db.Execute(
+        "CREATE TABLE IF NOT EXISTS main.demo(note TEXT NOT NULL);\n"
+        "INSERT INTO main.demo(note) VALUES ('Le voci sono inventate: rubricon-directory demo');\n");
 }
 
 bool SqliteStore::IsDemo()

@@ -54,8 +54,9 @@ public:
     void Open(std::string host, int port)
     {
         // An IPv6 literal comes in brackets, which the resolver does not take.
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+        if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
             host = host.substr(1, host.size() - 2);
+        }
 
         // The lookup has no timeout of its own: a timer cancels it.
         tcp::resolver resolver(m_io);
@@ -69,19 +70,22 @@ public:
         });
         timer.async_wait([&](error_code ec) {
             // Cancelled means the lookup ended first.
-            if (!ec)
+            if (!ec) {
                 resolver.cancel();
+            }
         });
         Run();
-        if (result)
+        if (result) {
             Fail("resolve", result);
+        }
 
         // The connection must be up within the connect limit, whatever the endpoint count.
         m_stream.expires_after(StepLimit(m_limits.connect));
         m_stream.async_connect(endpoints, [&](error_code ec, const tcp::endpoint&) { result = ec; });
         Run();
-        if (result)
+        if (result) {
             Fail("connect", result);
+        }
     }
 
     // Asks the proxy for a tunnel to url's host and port; anything but a
@@ -97,17 +101,20 @@ public:
         m_stream.expires_after(StepLimit(m_limits.idle));
         bhttp::async_read_header(m_stream, m_buffer, parser, [&](error_code ec, std::size_t) { result = ec; });
         Run();
-        if (result)
+        if (result) {
             Fail("read tunnel reply", result);
+        }
         const unsigned status = parser.get().result_int();
         if (status / 100 != 2) {
-            FetchFailure failure {FetchFailureKind::tunnelRefused, status, "CONNECT answered " + std::to_string(status)};
+            FetchFailure failure {FetchFailureKind::tunnelRefused, status,
+                                  "CONNECT answered " + std::to_string(status)};
             failure.host = url.host;
             throw FetchError(std::move(failure));
         }
         // The server speaks only after our TLS hello; bytes before it are not the server's.
-        if (m_buffer.size() != 0)
+        if (m_buffer.size() != 0) {
             throw FetchError({FetchFailureKind::badReply, 0, "bytes after the tunnel's header"});
+        }
     }
 
     // TLS over the connection, host's certificate verified: from here on
@@ -120,8 +127,9 @@ public:
         m_stream.expires_after(StepLimit(m_limits.idle));
         m_tls->async_handshake(net::ssl::stream_base::client, [&](error_code ec) { result = ec; });
         Run();
-        if (result)
+        if (result) {
             throw HandshakeError(m_tls->native_handle(), host, result);
+        }
     }
 
     void Send(const std::string& request)
@@ -132,8 +140,9 @@ public:
             net::async_write(stream, net::buffer(request), [&](error_code ec, std::size_t) { result = ec; });
         });
         Run();
-        if (result)
+        if (result) {
             Fail("send", result);
+        }
     }
 
     // One read from the socket, under the idle limit: the limit is on
@@ -148,28 +157,32 @@ public:
         Run();
         // A server that closes without TLS's close_notify ends a reply as a
         // plain close would: the length or the chunking still tells a cut body.
-        if (result == net::ssl::error::stream_truncated && parser.got_some())
+        if (result == net::ssl::error::stream_truncated && parser.got_some()) {
             parser.put_eof(result);
+        }
         // need_buffer only says that body bytes wait for a piece to go into.
-        if (result && result != bhttp::error::need_buffer)
+        if (result && result != bhttp::error::need_buffer) {
             Fail(step, result);
+        }
     }
 
 private:
     template <class Operation>
     void OnStream(Operation operation)
     {
-        if (m_tls)
+        if (m_tls) {
             operation(*m_tls);
-        else
+        } else {
             operation(m_stream);
+        }
     }
 
     Clock::duration StepLimit(std::chrono::milliseconds limit) const
     {
         const auto left = m_deadline - Clock::now();
-        if (left <= Clock::duration::zero())
+        if (left <= Clock::duration::zero()) {
             throw FetchError({FetchFailureKind::timedOut, 0, "the exchange took too long"});
+        }
         return std::min<Clock::duration>(limit, left);
     }
 
@@ -193,37 +206,44 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
          const GetLimits& limits)
 {
     auto url = ParseUrl(urlText);
-    if (!url)
+    if (!url) {
         throw FetchError({FetchFailureKind::badUrl, 0, "not a URL: " + urlText});
+    }
 
     const auto deadline =
         std::min(Clock::now() + limits.whole, ExchangeDeadline::Current().value_or(Clock::time_point::max()));
     CookieJar cookies;
     for (int redirects = 0;; ++redirects) {
         const bool secure = url->scheme == "https";
-        if (!secure && url->scheme != "http")
+        if (!secure && url->scheme != "http") {
             throw FetchError({FetchFailureKind::unsupportedScheme, 0, "scheme not supported: " + url->scheme});
+        }
 
         // Every request gets a connection of its own, closed when it is answered.
         Connection connection(limits, deadline);
-        if (proxy)
+        if (proxy) {
             connection.Open(proxy->host, proxy->port);
-        else
+        } else {
             connection.Open(url->host, url->port);
-        if (secure && proxy)
+        }
+        if (secure && proxy) {
             connection.OpenTunnel(*url);
-        if (secure)
+        }
+        if (secure) {
             connection.StartTls(url->host);
+        }
         // Inside a tunnel the request is the server's own, in origin form.
         connection.Send(BuildGetRequest(*url, proxy && !secure, cookies.HeaderFor(*url)));
 
         const bool mayRedirect = redirects < limits.maxRedirects;
         auto next = ReadReply(connection, *url, cookies, mayRedirect, limits, sink);
-        if (!next)
+        if (!next) {
             return;
+        }
         // What went encrypted must not continue in the clear.
-        if (secure && next->scheme == "http")
+        if (secure && next->scheme == "http") {
             throw FetchError({FetchFailureKind::insecureRedirect, 0, "redirect from https to http"});
+        }
         url = std::move(next);
     }
 }

@@ -24,8 +24,9 @@ void ReadFinalHeader(ReplySource& source, std::optional<ReplyParser>& parser, co
         parser.emplace();
         parser->header_limit(limits.headerLimit);
         parser->body_limit(limits.bodyLimit);
-        while (!parser->is_header_done())
+        while (!parser->is_header_done()) {
             source.ReadSome(*parser, "read header");
+        }
     } while (parser->get().result_int() == 100);
 }
 
@@ -51,32 +52,41 @@ void StoreCookies(const ReplyParser& parser, const Url& url, CookieJar& cookies)
 {
     for (const auto& field : parser.get()) {
         const auto name = field.name_string();
-        if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2"))
+        if (beast::iequals(name, "Set-Cookie") || beast::iequals(name, "Set-Cookie2")) {
             cookies.Store(field.value(), url);
+        }
     }
 }
 
 FetchFailureKind KindOf(const std::string& step, const boost::system::error_code& error)
 {
     namespace net = boost::asio;
-    if (error == beast::error::timeout || error == net::error::timed_out)
+    if (error == beast::error::timeout || error == net::error::timed_out) {
         return FetchFailureKind::timedOut;
+    }
     // Only the timer cancels a lookup.
-    if (step == "resolve")
+    if (step == "resolve") {
         return error == net::error::operation_aborted ? FetchFailureKind::timedOut : FetchFailureKind::hostNotFound;
-    if (error == net::error::connection_refused)
+    }
+    if (error == net::error::connection_refused) {
         return FetchFailureKind::refused;
-    if (error == net::error::network_unreachable || error == net::error::host_unreachable)
+    }
+    if (error == net::error::network_unreachable || error == net::error::host_unreachable) {
         return FetchFailureKind::unreachable;
+    }
     if (error == net::error::eof || error == net::error::connection_reset || error == net::error::broken_pipe ||
         error == bhttp::error::end_of_stream || error == bhttp::error::partial_message ||
-        error == net::ssl::error::stream_truncated)
+        error == net::ssl::error::stream_truncated) {
         return FetchFailureKind::closed;
-    if (error == bhttp::error::header_limit || error == bhttp::error::body_limit || error == bhttp::error::buffer_overflow)
+    }
+    if (error == bhttp::error::header_limit || error == bhttp::error::body_limit ||
+        error == bhttp::error::buffer_overflow) {
         return FetchFailureKind::tooLarge;
+    }
     // What is left of a read is a reply that breaks HTTP.
-    if (step.starts_with("read"))
+    if (step.starts_with("read")) {
         return FetchFailureKind::badReply;
+    }
     return FetchFailureKind::other;
 }
 
@@ -100,15 +110,18 @@ std::optional<Url> ReadReply(ReplySource& source, const Url& url, CookieJar& coo
         return std::nullopt;
     }
     const auto location = parser->get().find(bhttp::field::location);
-    if (status / 100 != 3 || status == 304 || location == parser->get().end())
+    if (status / 100 != 3 || status == 304 || location == parser->get().end()) {
         throw FetchError({FetchFailureKind::httpStatus, status, "reply status " + std::to_string(status)});
+    }
     // The limit counts redirects followed; one more is a failure, not an empty page.
-    if (!mayRedirect)
+    if (!mayRedirect) {
         throw FetchError({FetchFailureKind::tooManyRedirects, 0, "too many redirects"});
+    }
     ReadBody(source, *parser, [](const char*, std::size_t) {});
     auto next = ResolveReference(url, std::string_view(location->value().data(), location->value().size()));
-    if (!next)
+    if (!next) {
         throw FetchError({FetchFailureKind::badRedirect, 0, "bad redirect target"});
+    }
     return next;
 }
 

@@ -12,8 +12,9 @@ std::string BuildGetRequest(const Url& url, bool throughProxy, const std::string
     request += "Accept: text/html, */*\r\n";
     request += "Accept-Encoding: identity\r\n";
     request += std::string("User-Agent: ") + kUserAgent + "\r\n";
-    if (!cookie.empty())
+    if (!cookie.empty()) {
         request += "Cookie: " + cookie + "\r\n";
+    }
     request += "\r\n";
     return request;
 }

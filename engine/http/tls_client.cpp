@@ -30,8 +30,9 @@ net::ssl::context MakeClientContext()
 
 std::string Bare(const std::string& host)
 {
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
         return host.substr(1, host.size() - 2);
+    }
     return host;
 }
 
@@ -80,8 +81,9 @@ void ExpectPeer(SSL* ssl, const std::string& host)
 
 FetchError HandshakeError(SSL* ssl, const std::string& host, const boost::system::error_code& error)
 {
-    if (error == boost::beast::error::timeout)
+    if (error == boost::beast::error::timeout) {
         return StepError("handshake", error);
+    }
     const long verification = ::SSL_get_verify_result(ssl);
     FetchFailure failure;
     if (verification != X509_V_OK) {

@@ -10,9 +10,8 @@ namespace {
 std::string Lower(std::string_view text)
 {
     std::string result(text);
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    });
+    std::transform(result.begin(), result.end(), result.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return result;
 }
 
@@ -26,8 +25,9 @@ bool IsSchemeChar(char c, bool first)
 std::size_t SchemeLength(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && IsSchemeChar(text[i], i == 0))
+    while (i < text.size() && IsSchemeChar(text[i], i == 0)) {
         ++i;
+    }
     return i > 0 && i < text.size() && text[i] == ':' ? i : 0;
 }
 
@@ -45,8 +45,9 @@ std::optional<Url> FromAuthority(std::string scheme, std::string_view rest)
     std::string_view pathAndQuery = pathStart == std::string_view::npos ? std::string_view() : rest.substr(pathStart);
 
     // No credentials are ever sent, so a user part is dropped.
-    if (const auto at = authority.rfind('@'); at != std::string_view::npos)
+    if (const auto at = authority.rfind('@'); at != std::string_view::npos) {
         authority.remove_prefix(at + 1);
+    }
 
     Url url;
     url.port = DefaultPort(scheme);
@@ -54,35 +55,41 @@ std::optional<Url> FromAuthority(std::string scheme, std::string_view rest)
     std::string_view portText;
     if (authority.starts_with("[")) {
         const auto close = authority.find(']');
-        if (close == std::string_view::npos)
+        if (close == std::string_view::npos) {
             return std::nullopt;
+        }
         url.host = std::string(authority.substr(0, close + 1));
         const auto after = authority.substr(close + 1);
         if (!after.empty()) {
-            if (after[0] != ':')
+            if (after[0] != ':') {
                 return std::nullopt;
+            }
             portText = after.substr(1);
         }
     } else {
         const auto colon = authority.rfind(':');
         url.host = std::string(authority.substr(0, colon));
-        if (colon != std::string_view::npos)
+        if (colon != std::string_view::npos) {
             portText = authority.substr(colon + 1);
+        }
     }
     // A host must fit in a header line and a name lookup as it is; only a
     // bracketed IPv6 literal holds a colon.
     const bool bracketed = url.host.starts_with("[");
     const auto unfit = [bracketed](unsigned char c) { return c <= 32 || c == 127 || (c == ':' && !bracketed); };
-    if (url.host.empty() || std::any_of(url.host.begin(), url.host.end(), unfit))
+    if (url.host.empty() || std::any_of(url.host.begin(), url.host.end(), unfit)) {
         return std::nullopt;
+    }
     if (!portText.empty()) {
         int port = 0;
         const auto [end, error] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
-        if (error != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535)
+        if (error != std::errc() || end != portText.data() + portText.size() || port < 1 || port > 65535) {
             return std::nullopt;
+        }
         url.port = port;
     }
-    url.pathAndQuery = pathAndQuery.empty() || pathAndQuery[0] != '/' ? "/" + std::string(pathAndQuery) : std::string(pathAndQuery);
+    url.pathAndQuery =
+        pathAndQuery.empty() || pathAndQuery[0] != '/' ? "/" + std::string(pathAndQuery) : std::string(pathAndQuery);
     return url;
 }
 
@@ -134,8 +141,9 @@ std::string WithDotSegmentsRemoved(std::string_view pathAndQuery)
 std::optional<Url> ParseUrl(std::string_view text)
 {
     const auto schemeLength = SchemeLength(text);
-    if (schemeLength == 0 || text.substr(schemeLength + 1, 2) != "//")
+    if (schemeLength == 0 || text.substr(schemeLength + 1, 2) != "//") {
         return std::nullopt;
+    }
     return FromAuthority(Lower(text.substr(0, schemeLength)), text.substr(schemeLength + 3));
 }
 
@@ -144,22 +152,25 @@ std::optional<Url> ResolveReference(const Url& base, std::string_view reference)
     reference = WithoutFragment(reference);
     if (SchemeLength(reference) > 0) {
         auto url = ParseUrl(reference);
-        if (url)
+        if (url) {
             url->pathAndQuery = WithDotSegmentsRemoved(url->pathAndQuery);
+        }
         return url;
     }
     if (reference.starts_with("//")) {
         auto url = FromAuthority(base.scheme, reference.substr(2));
-        if (url)
+        if (url) {
             url->pathAndQuery = WithDotSegmentsRemoved(url->pathAndQuery);
+        }
         return url;
     }
 
     Url url = base;
     const auto baseQuery = base.pathAndQuery.find('?');
     const std::string_view basePath = std::string_view(base.pathAndQuery).substr(0, baseQuery);
-    if (reference.empty())
+    if (reference.empty()) {
         return url;
+    }
     if (reference.starts_with("?")) {
         url.pathAndQuery = std::string(basePath) + std::string(reference);
     } else if (reference.starts_with("/")) {
@@ -175,8 +186,9 @@ std::optional<Url> ResolveReference(const Url& base, std::string_view reference)
 std::string RequestTarget(const Url& url, bool throughProxy)
 {
     std::string raw;
-    if (throughProxy)
+    if (throughProxy) {
         raw = url.scheme + "://" + HostHeader(url);
+    }
     raw += url.pathAndQuery;
 
     static constexpr char kHex[] = "0123456789ABCDEF";

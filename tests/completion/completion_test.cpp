@@ -22,23 +22,26 @@ std::vector<std::string> Complete(const std::string& program, const std::vector<
                                   const std::string& folder)
 {
     const std::string script = std::string(RUBRICON_COMPLETIONS_DIR) + "/" + program;
-    const std::string body = "cd \"$FOLDER\" || exit 3\n"
-                             "source " + std::string(kBashCompletion) + " || exit 3\n"
-                             "source \"$SCRIPT\" || exit 3\n"
-                             "COMP_WORDS=(\"$@\")\n"
-                             "COMP_CWORD=$(($# - 1))\n"
-                             // As typed: "=" joins the words beside it, as in --db=file.
-                             "COMP_LINE=\"\"; last=\"\"\n"
-                             "for word in \"$@\"; do\n"
-                             "  if [ -z \"$COMP_LINE\" ] || [ \"$word\" = = ] || [ \"$last\" = = ]; then COMP_LINE+=$word;\n"
-                             "  else COMP_LINE+=\" $word\"; fi\n"
-                             "  last=$word\n"
-                             "done\n"
-                             "COMP_POINT=${#COMP_LINE}\n"
-                             "function=$(complete -p \"$1\" | sed -n 's/.*-F \\([^ ]*\\) .*/\\1/p')\n"
-                             "[ -n \"$function\" ] || exit 4\n"
-                             "\"$function\" \"$1\" \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
-                             "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const std::string body =
+        "cd \"$FOLDER\" || exit 3\n"
+        "source " +
+        std::string(kBashCompletion) +
+        " || exit 3\n"
+        "source \"$SCRIPT\" || exit 3\n"
+        "COMP_WORDS=(\"$@\")\n"
+        "COMP_CWORD=$(($# - 1))\n"
+        // As typed: "=" joins the words beside it, as in --db=file.
+        "COMP_LINE=\"\"; last=\"\"\n"
+        "for word in \"$@\"; do\n"
+        "  if [ -z \"$COMP_LINE\" ] || [ \"$word\" = = ] || [ \"$last\" = = ]; then COMP_LINE+=$word;\n"
+        "  else COMP_LINE+=\" $word\"; fi\n"
+        "  last=$word\n"
+        "done\n"
+        "COMP_POINT=${#COMP_LINE}\n"
+        "function=$(complete -p \"$1\" | sed -n 's/.*-F \\([^ ]*\\) .*/\\1/p')\n"
+        "[ -n \"$function\" ] || exit 4\n"
+        "\"$function\" \"$1\" \"${COMP_WORDS[COMP_CWORD]}\" \"${COMP_WORDS[COMP_CWORD-1]}\"\n"
+        "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
     std::vector<std::string> arguments {"-c", body, "bash"};
     arguments.insert(arguments.end(), words.begin(), words.end());
     const ScopedTempFolder outputs(false);
@@ -48,8 +51,9 @@ std::vector<std::string> Complete(const std::string& program, const std::vector<
     std::vector<std::string> answers;
     std::istringstream lines(outcome.out);
     for (std::string line; std::getline(lines, line);) {
-        if (!line.empty())
+        if (!line.empty()) {
             answers.push_back(line);
+        }
     }
     std::sort(answers.begin(), answers.end());
     return answers;
@@ -61,8 +65,9 @@ class Completion : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::filesystem::exists(kBashCompletion))
+        if (!std::filesystem::exists(kBashCompletion)) {
             GTEST_SKIP() << "bash-completion is not installed";
+        }
         test::WriteWholeFile(m_folder.File("rubrica.sqlite"), "");
         test::WriteWholeFile(m_folder.File("voci.csv"), "");
         ::mkdir(m_folder.File("dati").c_str(), 0700);
@@ -78,14 +83,20 @@ TEST_F(Completion, RubriconLookup)
         Answers answers;
     };
     const Case cases[] = {
-        {"every command", {"rubricon-lookup", ""},
+        {"every command",
+         {"rubricon-lookup", ""},
          {"aggiornamenti", "agi", "ascolta", "indirizzo", "nome", "numeri", "numero"}},
         {"commands by their start", {"rubricon-lookup", "num"}, {"numeri", "numero"}},
-        {"the command after options and their values", {"rubricon-lookup", "--limite", "3", "--json", "as"}, {"ascolta"}},
+        {"the command after options and their values",
+         {"rubricon-lookup", "--limite", "3", "--json", "as"},
+         {"ascolta"}},
         {"no command after the command", {"rubricon-lookup", "numero", ""}, {}},
-        {"options", {"rubricon-lookup", "--"},
+        {"options",
+         {"rubricon-lookup", "--"},
          {"--help", "--json", "--limite", "--notifica", "--proxy", "--sostituisci"}},
-        {"options that suit ascolta", {"rubricon-lookup", "ascolta", "--"}, {"--help", "--json", "--limite", "--notifica", "--proxy"}},
+        {"options that suit ascolta",
+         {"rubricon-lookup", "ascolta", "--"},
+         {"--help", "--json", "--limite", "--notifica", "--proxy"}},
         {"options that suit agi", {"rubricon-lookup", "agi", "--s"}, {"--sostituisci"}},
         {"no guess at a limit", {"rubricon-lookup", "--limite", ""}, {}},
         {"no guess at a proxy", {"rubricon-lookup", "--proxy", ""}, {}},
@@ -112,7 +123,8 @@ TEST_F(Completion, RubriconDirectory)
         {"file names for --db by their start", {"rubricon-directory", "demo", "--db", "ru"}, {"rubrica.sqlite"}},
         {"--db=", {"rubricon-directory", "upgrade", "--db", "=", "v"}, {"voci.csv"}},
         {"the file to import", {"rubricon-directory", "import", "vo"}, {"voci.csv"}},
-        {"the options of serve", {"rubricon-directory", "serve", "--"},
+        {"the options of serve",
+         {"rubricon-directory", "serve", "--"},
          {"--db", "--help", "--latest-version", "--listen", "--threads"}},
         {"the options of demo", {"rubricon-directory", "demo", "--"}, {"--db", "--entries", "--help"}},
         {"the command after --db and its value", {"rubricon-directory", "--db", "x.sqlite", "rem"}, {"remove"}},

@@ -105,15 +105,18 @@ TEST(CommandLineTest, UnusableFilesAndPortsFail)
     const Case cases[] = {
         {"busy port", {"serve", "--listen", busy, "--db", database.Path()}, "impossibile mettersi in ascolto su"},
         {"serve without database", {"serve", "--db", folder.File("none.sqlite")}, "non esiste"},
-        {"serve a file that is no database", {"serve", "--db", folder.File("not-a-database.sqlite")},
+        {"serve a file that is no database",
+         {"serve", "--db", folder.File("not-a-database.sqlite")},
          "errore del database"},
-        {"import an unreadable file", {"import", folder.File("none.csv"), "--db", database.Path()},
+        {"import an unreadable file",
+         {"import", folder.File("none.csv"), "--db", database.Path()},
          "impossibile leggere il file"},
         {"remove from no database", {"remove", "06 1234567", "--db", folder.File("none.sqlite")}, "non esiste"},
         {"remove an unknown number", {"remove", "06 0000000", "--db", database.Path()}, "nessuna voce con il numero"},
         {"demo over an existing file", {"demo", "--db", database.Path()}, "esiste gi\xC3\xA0"},
         {"upgrade no database", {"upgrade", "--db", folder.File("none.sqlite")}, "non esiste"},
-        {"upgrade a file that is no database", {"upgrade", "--db", folder.File("not-a-database.sqlite")},
+        {"upgrade a file that is no database",
+         {"upgrade", "--db", folder.File("not-a-database.sqlite")},
          "not-a-database.sqlite non \xC3\xA8 un database di rubricon-directory"},
     };
     for (const Case& c : cases) {
@@ -129,16 +132,18 @@ TEST(CommandLineTest, ImportIsAllOrNothing)
 {
     ScopedTempFolder folder(false);
     const std::string db = folder.File("data/directory.sqlite");
-    WriteWholeFile(folder.File("bad.csv"), std::string(kCsvHeader) + "\n"
-                                           "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
-                                           "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
+    WriteWholeFile(folder.File("bad.csv"), std::string(kCsvHeader) +
+                                               "\n"
+                                               "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
+                                               "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
     Outcome outcome = RunDirectory({"import", folder.File("bad.csv"), "--db", db});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_TRUE(Holds(outcome.err, "riga 3, colonna 11: consenso_inversa")) << outcome.err;
     EXPECT_FALSE(FileExists(db));
 
-    WriteWholeFile(folder.File("good.csv"), std::string(kCsvHeader) + "\n"
-                                            "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
+    WriteWholeFile(folder.File("good.csv"), std::string(kCsvHeader) +
+                                                "\n"
+                                                "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
     outcome = RunDirectory({"import", folder.File("good.csv"), "--db", db});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(Holds(outcome.out, "Importate 1 voci nuove e 0 sostituite"));
@@ -156,8 +161,10 @@ TEST(CommandLineTest, AnEarlierFileIsRefusedUntilUpgradedThenServed)
     const std::string db = folder.File("directory.sqlite");
     WriteEarlierLayoutFile(db, EarlierRows());
     const std::string refusal =
-        db + " \xC3\xA8 un database di una versione precedente di rubricon-directory: aggiornarlo con "
-             "'rubricon-directory upgrade --db " + db + "'";
+        db +
+        " \xC3\xA8 un database di una versione precedente di rubricon-directory: aggiornarlo con "
+        "'rubricon-directory upgrade --db " +
+        db + "'";
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>> {
              {"serve", "--listen", "127.0.0.1:0", "--db", db}, {"remove", "06 1111111", "--db", db}}) {
         SCOPED_TRACE(args.front());

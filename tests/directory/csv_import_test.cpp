@@ -45,11 +45,12 @@ protected:
 
 TEST_F(CsvImportTest, ReadsQuotedFieldsBomAndCrLf)
 {
-    const ImportSummary summary =
-        Import("\xEF\xBB\xBF" + std::string(kCsvHeader) + "\r\n"
-             "\"Bar \"\"Sole\"\", Caff\xC3\xA8\",, Via dell'Orto ,\"7/A\",30027,San Don\xC3\xA0 di Piave,ve,Veneto,0421,555123,S\xC3\xAC\r\n"
-             "\r\n"
-             "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,no\r\n");
+    const ImportSummary summary = Import("\xEF\xBB\xBF" + std::string(kCsvHeader) +
+                                         "\r\n"
+                                         "\"Bar \"\"Sole\"\", Caff\xC3\xA8\",, Via dell'Orto ,\"7/A\",30027,San "
+                                         "Don\xC3\xA0 di Piave,ve,Veneto,0421,555123,S\xC3\xAC\r\n"
+                                         "\r\n"
+                                         "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,no\r\n");
     EXPECT_EQ(summary.added, 2u);
     const std::optional<Entry> bar = store.FindConsentingByPhone("0421 555123");
     ASSERT_TRUE(bar);
@@ -93,7 +94,8 @@ TEST_F(CsvImportTest, NamesEveryBadLine)
          "riga 2, colonna 10: il numero deve essere di 4-8 cifre"},
         {"consent unclear", kHeader + "Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,forse\n",
          "riga 2, colonna 11: consenso_inversa deve essere si o no"},
-        {"character Windows-1252 lacks", kHeader + "\xC5\x81ukasz,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
+        {"character Windows-1252 lacks",
+         kHeader + "\xC5\x81ukasz,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 1: il campo cognome non \xC3\xA8 UTF-8 valido"},
         {"Latin-1 instead of UTF-8", kHeader + "Rossi,Niccol\xF2,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 2: il campo nome non \xC3\xA8 UTF-8 valido"},
@@ -110,15 +112,19 @@ TEST_F(CsvImportTest, NamesEveryBadLine)
         {"C1 control character at a position Windows-1252 leaves unused",
          kHeader + "Rossi,Ma\xC2\x81rio,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 2: il campo nome contiene un carattere non ammesso"},
-        {"angle bracket the page would not give back", kHeader + "<b>Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
+        {"angle bracket the page would not give back",
+         kHeader + "<b>Rossi,Mario,Via Roma,12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 1: il campo cognome contiene \"<\", che la ricerca inversa"},
-        {"comma in a street", kHeader + "Rossi,Mario,\"Via Roma, angolo Via Po\",12,00184,Roma,RM,Lazio,06,1234567,si\n",
+        {"comma in a street",
+         kHeader + "Rossi,Mario,\"Via Roma, angolo Via Po\",12,00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 3: il campo indirizzo contiene \",\", che la ricerca inversa"},
         {"comma and angle bracket in a house number, each named",
          kHeader + "Rossi,Mario,Via Roma,\"12,<14,<16\",00184,Roma,RM,Lazio,06,1234567,si\n",
          "riga 2, colonna 4: il campo civico contiene \",\" \"<\", che"},
-        {"semicolon header with comma lines", "cognome;nome;indirizzo;civico;cap;comune;provincia;regione;prefisso;numero;"
-                                              "consenso_inversa\n" + kGoodLine,
+        {"semicolon header with comma lines",
+         "cognome;nome;indirizzo;civico;cap;comune;provincia;regione;prefisso;numero;"
+         "consenso_inversa\n" +
+             kGoodLine,
          "riga 2: attese 11 colonne, trovate 1"},
     };
     for (const Case& c : cases) {
@@ -131,10 +137,10 @@ TEST_F(CsvImportTest, NamesEveryBadLine)
 
 TEST_F(CsvImportTest, ReadsTheSemicolonsOfAnItalianSpreadsheet)
 {
-    const ImportSummary summary =
-        Import("Cognome; Nome; Indirizzo; Civico; CAP; Comune; Provincia; Regione; Prefisso; Numero; Consenso_inversa\r\n"
-               "\"Bar Sole; Caff\xC3\xA8\";;Via dell'Orto;7;30027;San Don\xC3\xA0 di Piave;VE;Veneto;0421;555123;si\r\n"
-               "Rossi;Mario;Via Roma;12;00184;Roma;RM;Lazio;06;1234567;si\r\n");
+    const ImportSummary summary = Import(
+        "Cognome; Nome; Indirizzo; Civico; CAP; Comune; Provincia; Regione; Prefisso; Numero; Consenso_inversa\r\n"
+        "\"Bar Sole; Caff\xC3\xA8\";;Via dell'Orto;7;30027;San Don\xC3\xA0 di Piave;VE;Veneto;0421;555123;si\r\n"
+        "Rossi;Mario;Via Roma;12;00184;Roma;RM;Lazio;06;1234567;si\r\n");
     EXPECT_EQ(summary.added, 2u);
     const std::optional<Entry> bar = store.FindConsentingByPhone("0421 555123");
     ASSERT_TRUE(bar);
@@ -148,12 +154,13 @@ TEST_F(CsvImportTest, ListsEveryProblemOfALineWithItsColumn)
 {
     const std::string problems =
         Problems(kHeader + ",Mario,Via Roma,12,0018,Roma,Roma,Lazio,06,12,forse\n" + kGoodLine);
-    const std::string expected = "riga 2, colonna 1: il campo cognome \xC3\xA8 vuoto\n"
-                                 "riga 2, colonna 5: il CAP deve essere di 5 cifre\n"
-                                 "riga 2, colonna 7: la provincia deve essere una sigla di 2 lettere\n"
-                                 "riga 2, colonna 10: il numero deve essere di 4-8 cifre\n"
-                                 "riga 2, colonna 11: consenso_inversa deve essere si o no\n"
-                                 "Nessuna voce importata.";
+    const std::string expected =
+        "riga 2, colonna 1: il campo cognome \xC3\xA8 vuoto\n"
+        "riga 2, colonna 5: il CAP deve essere di 5 cifre\n"
+        "riga 2, colonna 7: la provincia deve essere una sigla di 2 lettere\n"
+        "riga 2, colonna 10: il numero deve essere di 4-8 cifre\n"
+        "riga 2, colonna 11: consenso_inversa deve essere si o no\n"
+        "Nessuna voce importata.";
     EXPECT_EQ(problems, expected);
 }
 
@@ -174,8 +181,9 @@ TEST(CsvImportIntoADirectoryTest, AddsAndReplacesInOneGo)
 {
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
-                                       "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
+    std::istringstream input(kHeader +
+                             "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
+                             "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
     const ImportSummary summary = ImportCsv(input, store);
     EXPECT_EQ(summary.added, 1u);
     EXPECT_EQ(summary.replaced, 1u);
@@ -188,9 +196,10 @@ TEST(CsvImportIntoADirectoryTest, AFailedImportLeavesTheDirectoryAsItWas)
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     const std::vector<std::string> before = EntryRows(store);
-    std::istringstream input(kHeader + "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
-                                       "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
-                                       "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
+    std::istringstream input(kHeader +
+                             "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
+                             "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
+                             "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
     EXPECT_THROW(ImportCsv(input, store), ImportError);
     EXPECT_EQ(EntryRows(store), before);
     // The failed import left no lines behind for the next one to trip over.

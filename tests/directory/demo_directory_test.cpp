@@ -58,7 +58,8 @@ TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
     EXPECT_GT(count("reverse_consent = 1"), count("reverse_consent = 0"));
     EXPECT_EQ(count("length(cap) <> 5 OR cap GLOB '*[^0-9]*'"), 0);
     EXPECT_EQ(count("length(province) <> 2"), 0);
-    EXPECT_EQ(count("prefix GLOB '*[^0-9]*' OR number GLOB '*[^0-9]*' OR length(prefix || number) NOT BETWEEN 8 AND 11"), 0);
+    EXPECT_EQ(
+        count("prefix GLOB '*[^0-9]*' OR number GLOB '*[^0-9]*' OR length(prefix || number) NOT BETWEEN 8 AND 11"), 0);
     EXPECT_GT(count("town = 'Roma'"), static_cast<std::int64_t>(kSample / 50)) << "towns weighted by population";
     EXPECT_TRUE(store.IsDemo()) << "the home page must call the entries invented";
 }
@@ -66,8 +67,9 @@ TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
 TEST_F(DemoDirectoryTest, EveryEntryIsFoundByItsOwnNameAndAddress)
 {
     SqliteStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
-    Statement sample(store.Db(), "SELECT surname, given_name, town, street, house_number, prefix || number "
-                                 "FROM entries WHERE id % 97 = 0");
+    Statement sample(store.Db(),
+                     "SELECT surname, given_name, town, street, house_number, prefix || number "
+                     "FROM entries WHERE id % 97 = 0");
     int checked = 0;
     while (sample.Step()) {
         SCOPED_TRACE(sample.Text(0) + " " + sample.Text(1) + ", " + sample.Text(3) + " " + sample.Text(4) + ", " +
@@ -138,7 +140,8 @@ TEST(DemoNumbersTest, AreValidItalianNumbers)
         }
     }
     ASSERT_EQ(checked, kEntries);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " demo numbers are not valid Italian numbers:" << FirstFew(failures);
+    EXPECT_TRUE(failures.empty()) << failures.size()
+                                  << " demo numbers are not valid Italian numbers:" << FirstFew(failures);
 }
 
 // Each town's district code, then digits as the demo draws them, is a fixed
@@ -168,31 +171,22 @@ TEST(DemoTownsTest, HaveRealDistrictCodes)
         }
     }
     EXPECT_GT(codes.size(), 7800U);
-    EXPECT_TRUE(failures.empty()) << failures.size() << " town numbers are not valid fixed lines:" << FirstFew(failures);
+    EXPECT_TRUE(failures.empty()) << failures.size()
+                                  << " town numbers are not valid fixed lines:" << FirstFew(failures);
 
     // Towns whose district is well known: big cities, and towns whose district
     // is named after a town of another province.
     const std::map<std::string, std::string> known = {
-        {"Roma (RM)", "06"},
-        {"Fiumicino (RM)", "06"},
-        {"Milano (MI)", "02"},
-        {"Sesto San Giovanni (MI)", "02"},
-        {"Saronno (VA)", "02"},
-        {"Torino (TO)", "011"},
-        {"Napoli (NA)", "081"},
-        {"Monza (MB)", "039"},
-        {"Lodi (LO)", "0371"},
-        {"Abbadia Cerreto (LO)", "0371"},
-        {"Lecco (LC)", "0341"},
-        {"Siena (SI)", "0577"},
-        {"Oristano (OR)", "0783"},
-        {"Abbasanta (OR)", "0785"},
-        {"Carbonia (SU)", "0781"},
-        {"Bolzano (BZ)", "0471"},
-        {"Aosta (AO)", "0165"},
-        {"Trento (TN)", "0461"},
-        {"Rimini (RN)", "0541"},
-        {"Prato (PO)", "0574"},
+        {"Roma (RM)", "06"},       {"Fiumicino (RM)", "06"},
+        {"Milano (MI)", "02"},     {"Sesto San Giovanni (MI)", "02"},
+        {"Saronno (VA)", "02"},    {"Torino (TO)", "011"},
+        {"Napoli (NA)", "081"},    {"Monza (MB)", "039"},
+        {"Lodi (LO)", "0371"},     {"Abbadia Cerreto (LO)", "0371"},
+        {"Lecco (LC)", "0341"},    {"Siena (SI)", "0577"},
+        {"Oristano (OR)", "0783"}, {"Abbasanta (OR)", "0785"},
+        {"Carbonia (SU)", "0781"}, {"Bolzano (BZ)", "0471"},
+        {"Aosta (AO)", "0165"},    {"Trento (TN)", "0461"},
+        {"Rimini (RN)", "0541"},   {"Prato (PO)", "0574"},
     };
     for (const auto& [town, code] : known) {
         SCOPED_TRACE(town);

@@ -2,8 +2,8 @@
 
 #include "postgres_server.h"
 
-#include "directory_cli/command_line.h"
 #include "directory/store/open_store.h"
+#include "directory_cli/command_line.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -32,18 +32,21 @@ std::vector<Entry> FixtureEntries()
          "555123", true},
         {"De Luca", "Lucia", "Piazza Maggiore", "1", "42121", "Reggio nell'Emilia", "RE", "Emilia-Romagna", "0522",
          "123456", true},
-        {"Pasticceria Aurora", "", "Via delle Rose", "12", "40121", "Bologna", "BO", "Emilia-Romagna", "051",
-         "2345678", true},
+        {"Pasticceria Aurora", "", "Via delle Rose", "12", "40121", "Bologna", "BO", "Emilia-Romagna", "051", "2345678",
+         true},
         {"Caff\xC3\xA8 Nero & C.", "", "Piazza Walther", "2", "39100", "Bolzano/Bozen", "BZ",
-         "Trentino-Alto Adige/S\xC3\xBC" "dtirol", "0471", "112233", true},
+         "Trentino-Alto Adige/S\xC3\xBC"
+         "dtirol",
+         "0471", "112233", true},
     };
 }
 
 std::vector<std::string> EntryRows(SqliteStore& store)
 {
-    Statement rows(store.Db(), "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
-                               "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
-                               "number || '|' || reverse_consent FROM entries ORDER BY id");
+    Statement rows(store.Db(),
+                   "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
+                   "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
+                   "number || '|' || reverse_consent FROM entries ORDER BY id");
     std::vector<std::string> all;
     while (rows.Step()) {
         all.push_back(rows.Text(0));

@@ -61,7 +61,8 @@ TEST_F(DirectoryServerTest, QueryFormsAnswerRecordsInWindows1252)
          "Caff\xE8 Nero & C. - Piazza Walther 2 - 39100 Bolzano/Bozen (BZ) - 0471 112233"},
         {"by address", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12",
          "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567"},
-        {"by address with an apostrophe removed", "/api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7",
+        {"by address with an apostrophe removed",
+         "/api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7",
          "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
         {"no such name", "/api/api.php?s=1&cognome=Nessuno&nome=&dove=Roma", "NORES"},
         {"no such house number", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=-3", "NORES"},
@@ -108,8 +109,8 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
          "Richiesta non valida: il numero civico deve essere un numero intero"},
         {"house number too long", GetRequest("/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=99999999999"), 400,
          "Richiesta non valida: il numero civico deve essere un numero intero"},
-        {"overlong header", "GET /lastver.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " +
-                                std::string(kMaxHeaderBytes, 'x') + "\r\n\r\n",
+        {"overlong header",
+         "GET /lastver.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(kMaxHeaderBytes, 'x') + "\r\n\r\n",
          431, "Richiesta non valida: intestazioni troppo lunghe"},
         {"request with a body", "GET /lastver.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello", 413,
          "Richiesta non valida: corpo non ammesso"},
@@ -160,8 +161,8 @@ TEST_F(DirectoryServerTest, RefusalsOfTypedValuesComeAsOneRecordInItalian)
         {"smallest house number the program sends", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=-2147483648",
          "NORES"},
         {"eight words are allowed", "/api/api.php?s=1&cognome=a+b+c+d+e+f+g+h&nome=&dove=Roma", "NORES"},
-        {"200 characters are allowed", "/api/api.php?s=1&cognome=" + std::string(kMaxValueBytes, 'a') + "&nome=&dove=Roma",
-         "NORES"},
+        {"200 characters are allowed",
+         "/api/api.php?s=1&cognome=" + std::string(kMaxValueBytes, 'a') + "&nome=&dove=Roma", "NORES"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,9 +257,10 @@ TEST_F(DirectoryServerTest, OutOfServiceWhileTheDatabaseCannotBeRead)
 
 TEST_F(DirectoryServerTest, KeepAliveAnswersSeveralRequestsOnOneConnection)
 {
-    const std::vector<RawReply> replies = Exchange(
-        service.Port(), {GetRequest("/lastver.txt", true), GetRequest("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI", true),
-                         GetRequest("/downloads.php", true)});
+    const std::vector<RawReply> replies =
+        Exchange(service.Port(),
+                 {GetRequest("/lastver.txt", true), GetRequest("/api/api.php?s=1&cognome=Rossini&nome=&dove=MI", true),
+                  GetRequest("/downloads.php", true)});
     ASSERT_EQ(replies.size(), 3u);
     EXPECT_EQ(replies[0].body, kVersionText);
     EXPECT_EQ(replies[1].body, "Rossini Gioachino - Via Garibaldi 3/A - 20121 Milano (MI) - 02 9988776");
@@ -274,8 +276,9 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             const int fd = rubricon::test::ConnectToLoopback(port);
-            if (fd < 0)
+            if (fd < 0) {
                 break;
+            }
             m_fds.push_back(fd);
         }
     }
@@ -283,8 +286,9 @@ public:
     IdleConnections& operator=(const IdleConnections&) = delete;
     ~IdleConnections()
     {
-        for (int fd : m_fds)
+        for (int fd : m_fds) {
             ::close(fd);
+        }
     }
     std::size_t Count() const { return m_fds.size(); }
     const std::vector<int>& Fds() const { return m_fds; }
@@ -309,8 +313,9 @@ std::string ReadUntilClosed(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
     std::string bytes;
     char piece[4096];
-    for (ssize_t n; (n = ::recv(fd, piece, sizeof piece, 0)) > 0;)
+    for (ssize_t n; (n = ::recv(fd, piece, sizeof piece, 0)) > 0;) {
         bytes.append(piece, static_cast<std::size_t>(n));
+    }
     return bytes;
 }
 
@@ -335,8 +340,9 @@ TEST(DirectoryServerDescriptorTest, OutOfDescriptorsTheServiceWaitsThenServesWho
     const IdleConnections clients(server.Port(), 3);
     ASSERT_EQ(clients.Count(), 3u);
     const std::string request = GetRequest("/lastver.txt");
-    for (int fd : clients.Fds())
+    for (int fd : clients.Fds()) {
         ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    }
 
     rlimit previous {};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
@@ -400,7 +406,8 @@ TEST(DirectoryServerLimitTest, CutReplyEndsWithANote)
     }
     ASSERT_EQ(records.size(), kMaxRecords + 1);
     EXPECT_EQ(records.front().rfind("Bianchi Ugo - Via Po ", 0), 0u);
-    EXPECT_EQ(records.back(), "Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli altri.");
+    EXPECT_EQ(records.back(),
+              "Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli altri.");
 }
 
 // What the program's reverse-lookup reader takes from a page: the text
@@ -443,14 +450,18 @@ TEST_F(DirectoryServerTest, ReversePageHasTheLayoutTheReaderCuts)
         const char* mapHeading;
     };
     const Case cases[] = {
-        {"plain entry", "06+1234567",
-         {"Rossi Mario", "Via Roma 12", "00184", "Roma (RM)", "map.aspx?ind=Via%20Roma%2012&cap=00184&loc=Roma%20%28RM%29"},
+        {"plain entry",
+         "06+1234567",
+         {"Rossi Mario", "Via Roma 12", "00184", "Roma (RM)",
+          "map.aspx?ind=Via%20Roma%2012&cap=00184&loc=Roma%20%28RM%29"},
          "<h1>Via Roma 12, 00184 Roma (RM)</h1>"},
-        {"accents and apostrophes", "0421+555123",
+        {"accents and apostrophes",
+         "0421+555123",
          {"D'Amico Niccol\xF2", "Via dell'Orto 7", "30027", "San Don\xE0 di Piave (VE)",
           "map.aspx?ind=Via%20dell%27Orto%207&cap=30027&loc=San%20Don%E0%20di%20Piave%20%28VE%29"},
          "<h1>Via dell'Orto 7, 30027 San Don\xE0 di Piave (VE)</h1>"},
-        {"ampersand in the name stays bare", "0471+112233",
+        {"ampersand in the name stays bare",
+         "0471+112233",
          {"Caff\xE8 Nero & C.", "Piazza Walther 2", "39100", "Bolzano/Bozen (BZ)",
           "map.aspx?ind=Piazza%20Walther%202&cap=39100&loc=Bolzano%2FBozen%20%28BZ%29"},
          "<h1>Piazza Walther 2, 39100 Bolzano/Bozen (BZ)</h1>"},

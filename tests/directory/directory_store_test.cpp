@@ -124,9 +124,10 @@ TEST_P(DirectoryStoreTest, LimitCutsAndSaysSo)
     const SearchResult result = store->FindByName({"Rossi", "", "Roma"}, 1);
     EXPECT_EQ(Phones(result), std::vector<std::string> {"06 7654321"});
     EXPECT_TRUE(result.cut);
-    EXPECT_EQ(DirectoryReply(result, 1), "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321~~~~"
-                                         "Elenco limitato ai primi 1 risultati: precisare meglio la ricerca per "
-                                         "vedere gli altri.");
+    EXPECT_EQ(DirectoryReply(result, 1),
+              "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321~~~~"
+              "Elenco limitato ai primi 1 risultati: precisare meglio la ricerca per "
+              "vedere gli altri.");
     EXPECT_FALSE(store->FindByName({"Rossi", "", "Roma"}, 2).cut);
 }
 
@@ -255,7 +256,7 @@ TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
 {
     const std::unique_ptr<DirectoryStore> writer = OpenStore(directory->Location(), StoreMode::write);
     Entry extra {"Zanzotto", "Quirino", "Vicolo Quarantotti", "9", "31100", "Treviso", "TV", "Veneto", "0422",
-                 "9876543", true};
+                 "9876543",  true};
     {
         const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
         writer->Put(extra);
@@ -296,8 +297,9 @@ TEST_P(DirectoryStoreTest, TheDemoMarkComesWithItsBatch)
 TEST_P(DirectoryStoreTest, RepliesListByNameThenArrivalWhateverTheOrderOfPuts)
 {
     const auto roman = [](const char* surname, const char* givenName, int number) {
-        return Entry {surname, givenName, "Via Appia", "1", "00184", "Roma", "RM", "Lazio", "06",
-                      std::to_string(5000000 + number), true};
+        return Entry {surname, givenName, "Via Appia", "1",  "00184",
+                      "Roma",  "RM",      "Lazio",     "06", std::to_string(5000000 + number),
+                      true};
     };
     std::vector<Entry> arrivals {roman("Rossi", "Zeno", 0), roman("Rossi", "Bruno", 1)};
     for (int i = 0; i < 40; ++i) {
@@ -368,12 +370,13 @@ TEST(DirectoryStoresAgreeTest, SameRepliesForTheSameEntries)
     const std::unique_ptr<DirectoryStore> sqlite = OpenStore(sqliteFile, StoreMode::read);
     const std::unique_ptr<DirectoryStore> postgres = OpenStore(postgresUri, StoreMode::read);
     SqliteStore sampler(sqliteFile, SqliteDb::Mode::existing);
-    Statement sample(sampler.Db(), "SELECT surname, given_name, street, house_number, town, province, region, "
-                                   "prefix || ' ' || number FROM entries WHERE id % 37 = 0");
-    std::vector<NameQuery> names {{"a", "", "Lombardia"}, {"Ro", "", "Roma"}, {"De", "", "Sicilia"},
+    Statement sample(sampler.Db(),
+                     "SELECT surname, given_name, street, house_number, town, province, region, "
+                     "prefix || ' ' || number FROM entries WHERE id % 37 = 0");
+    std::vector<NameQuery> names {{"a", "", "Lombardia"}, {"Ro", "", "Roma"},     {"De", "", "Sicilia"},
                                   {"d", "m", "Campania"}, {"Rossi", "", "Lazio"}, {"b", "", "MI"}};
-    std::vector<AddressQuery> addresses {{"Roma", "Via", 0},        {"Milano", "Piazza", 0},   {"Napoli", "Via G", 1},
-                                         {"Torino", "Corso", 0},    {"Lombardia", "Via", 0},   {"Lazio", "V", 0},
+    std::vector<AddressQuery> addresses {{"Roma", "Via", 0},          {"Milano", "Piazza", 0}, {"Napoli", "Via G", 1},
+                                         {"Torino", "Corso", 0},      {"Lombardia", "Via", 0}, {"Lazio", "V", 0},
                                          {"Lombardia", "Via Roma", 0}};
     std::vector<std::string> phones {"06 0000000", "347"};
     while (sample.Step()) {
@@ -403,7 +406,8 @@ TEST(DirectoryStoresAgreeTest, SameRepliesForTheSameEntries)
     }
     for (const std::string& phone : phones) {
         SCOPED_TRACE(phone);
-        EXPECT_EQ(InversePage(postgres->FindConsentingByPhone(phone)), InversePage(sqlite->FindConsentingByPhone(phone)));
+        EXPECT_EQ(InversePage(postgres->FindConsentingByPhone(phone)),
+                  InversePage(sqlite->FindConsentingByPhone(phone)));
     }
     // Some searches reach the cut at 100, where the order decides which entries are shown.
     EXPECT_GE(cut, 2u);
@@ -413,7 +417,7 @@ TEST(DirectoryStoreRemovalTest, RemoveLeavesNoTraceInTheFile)
 {
     FixtureDatabase database;
     Entry unique {"Zanzotto", "Quirino", "Vicolo Quarantotti", "9", "31100", "Treviso", "TV", "Veneto", "0422",
-                  "9876543", true};
+                  "9876543",  true};
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
         store.Put(unique);
@@ -448,8 +452,9 @@ TEST(DirectoryStoreBatchTest, AnUnorderedBatchLeavesNoFreeSpaceInTheFile)
         const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
         // The first entry sorts last, so the others squeeze in before it until no id is left between.
         const auto roman = [](const std::string& surname, int number) {
-            return Entry {surname, "Nome", "Via Appia", "1", "00184", "Roma", "RM", "Lazio", "06",
-                          std::to_string(5000000 + number), true};
+            return Entry {surname, "Nome", "Via Appia", "1",  "00184",
+                          "Roma",  "RM",   "Lazio",     "06", std::to_string(5000000 + number),
+                          true};
         };
         store.Put(roman("Zeno", 0));
         for (int i = 1; i < 3000; ++i) {
@@ -492,8 +497,9 @@ TEST(DirectoryStoreOpenTest, RefusesADirectoryOfTheEarlierLayoutSayingHowToUpgra
     const std::string path = folder.File("earlier.sqlite");
     {
         SqliteDb earlier(path, SqliteDb::Mode::create);
-        earlier.Execute("CREATE TABLE entries(id INTEGER PRIMARY KEY, sort_key TEXT NOT NULL); "
-                        "PRAGMA user_version = 1");
+        earlier.Execute(
+            "CREATE TABLE entries(id INTEGER PRIMARY KEY, sort_key TEXT NOT NULL); "
+            "PRAGMA user_version = 1");
     }
     for (const SqliteDb::Mode mode : {SqliteDb::Mode::existing, SqliteDb::Mode::create}) {
         try {
@@ -543,9 +549,9 @@ TEST(DirectoryStoreOpenTest, AServerThatIsNotThereIsAStoreError)
 TEST(DirectoryStoreOpenTest, AServerThatNeverAnswersIsAStoreError)
 {
     const rubricon::test::LoopbackListener silent = rubricon::test::ListenOnLoopback(4);
-    EXPECT_THROW(OpenStore("postgresql://postgres@127.0.0.1:" + std::to_string(silent.port) + "/directory",
-                           StoreMode::read),
-                 StoreError);
+    EXPECT_THROW(
+        OpenStore("postgresql://postgres@127.0.0.1:" + std::to_string(silent.port) + "/directory", StoreMode::read),
+        StoreError);
     ::close(silent.fd);
 }
 

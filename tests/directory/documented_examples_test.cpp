@@ -39,28 +39,34 @@ std::optional<std::vector<std::string>> ShellWords(std::string_view line)
     char quote = 0;
     for (const char c : line) {
         if (quote != 0) {
-            if (c == quote)
+            if (c == quote) {
                 quote = 0;
-            else
+            } else {
                 word->push_back(c);
+            }
         } else if (c == ' ') {
-            if (word)
+            if (word) {
                 words.push_back(*std::exchange(word, std::nullopt));
+            }
         } else if (std::string_view("$`\\&|;<>()*?#~").find(c) != std::string_view::npos) {
             return std::nullopt;
         } else {
-            if (!word)
+            if (!word) {
                 word.emplace();
-            if (c == '"' || c == '\'')
+            }
+            if (c == '"' || c == '\'') {
                 quote = c;
-            else
+            } else {
                 word->push_back(c);
+            }
         }
     }
-    if (quote != 0)
+    if (quote != 0) {
         return std::nullopt;
-    if (word)
+    }
+    if (word) {
         words.push_back(*word);
+    }
     return words;
 }
 
@@ -109,16 +115,18 @@ std::optional<Example> LookupExample(const std::string& where, const std::string
         command = line.substr(pipe + 4);
     }
     const std::string program = command.substr(0, command.find(' '));
-    if (!(program == "rubricon-lookup" || program.ends_with("/rubricon-lookup")))
+    if (!(program == "rubricon-lookup" || program.ends_with("/rubricon-lookup"))) {
         return std::nullopt;
+    }
     const auto words = ShellWords(command);
     if (!words) {
         ADD_FAILURE() << where << ": a shell would not read this as written: " << line;
         return std::nullopt;
     }
     // ascolta follows a router for ever; call_monitor_test follows a scripted one.
-    if (std::find(words->begin(), words->end(), "ascolta") != words->end())
+    if (std::find(words->begin(), words->end(), "ascolta") != words->end()) {
         return std::nullopt;
+    }
     return Example {where, line, std::vector<std::string>(words->begin() + 1, words->end()), input};
 }
 
@@ -129,10 +137,12 @@ std::vector<Example> ReadmeExamples(const std::string& path)
     const std::string text = ReadWholeFile(path);
     std::vector<Example> examples;
     for (const std::string& line : Lines(text)) {
-        if (!line.starts_with("    "))
+        if (!line.starts_with("    ")) {
             continue;
-        if (auto example = LookupExample("README.md", line.substr(4)))
+        }
+        if (auto example = LookupExample("README.md", line.substr(4))) {
             examples.push_back(std::move(*example));
+        }
     }
 
     struct WindowExample {
@@ -141,11 +151,17 @@ std::vector<Example> ReadmeExamples(const std::string& path)
     };
     const WindowExample windowExamples[] = {
         {R"(surname \*([^*]+)\* in \*([^*]+)\*)",
-         [](const std::smatch& m) { return std::vector<std::string> {"nome", m[1], "", m[2]}; }},
+         [](const std::smatch& m) {
+             return std::vector<std::string> {"nome", m[1], "", m[2]};
+         }},
         {R"(\*([^*]+)\* in \*([^*]+)\* with house number (\d+))",
-         [](const std::smatch& m) { return std::vector<std::string> {"indirizzo", m[1], m[3], m[2]}; }},
+         [](const std::smatch& m) {
+             return std::vector<std::string> {"indirizzo", m[1], m[3], m[2]};
+         }},
         {R"(prefix \*(\d+)\*, number \*(\d+)\*)",
-         [](const std::smatch& m) { return std::vector<std::string> {"numero", m[1], m[2]}; }},
+         [](const std::smatch& m) {
+             return std::vector<std::string> {"numero", m[1], m[2]};
+         }},
     };
     // The prose wraps anywhere, inside a street's name too.
     const std::string prose = std::regex_replace(text, std::regex(R"(\s+)"), " ");
@@ -179,8 +195,9 @@ std::optional<std::string> AsShown(const std::string& line)
                 break;
             }
         }
-        if (!known)
+        if (!known) {
             return std::nullopt;
+        }
     }
     return shown;
 }
@@ -191,17 +208,20 @@ std::vector<Example> ManPageExamples(const std::string& path, const std::string&
     std::vector<Example> examples;
     bool inExamples = false;
     for (const std::string& line : Lines(ReadWholeFile(path))) {
-        if (line.starts_with(".SH "))
+        if (line.starts_with(".SH ")) {
             inExamples = line == ".SH ESEMPI";
-        if (!inExamples || line.starts_with("."))
+        }
+        if (!inExamples || line.starts_with(".")) {
             continue;
+        }
         const auto shown = AsShown(line);
         if (!shown) {
             ADD_FAILURE() << name << ": an escape this test does not know: " << line;
             continue;
         }
-        if (auto example = LookupExample(name, *shown))
+        if (auto example = LookupExample(name, *shown)) {
             examples.push_back(std::move(*example));
+        }
     }
     return examples;
 }
@@ -212,7 +232,8 @@ std::vector<Example> ManPageExamples(const std::string& path, const std::string&
 TEST(DocumentedExamples, AreAnsweredByTheDemoDirectory)
 {
     std::vector<Example> examples = ReadmeExamples(RUBRICON_SOURCE_DIR "/README.md");
-    const std::vector<Example> manual = ManPageExamples(RUBRICON_SOURCE_DIR "/apps/lookup/rubricon-lookup.1", "rubricon-lookup.1");
+    const std::vector<Example> manual =
+        ManPageExamples(RUBRICON_SOURCE_DIR "/apps/lookup/rubricon-lookup.1", "rubricon-lookup.1");
     ASSERT_FALSE(examples.empty());
     ASSERT_FALSE(manual.empty());
     examples.insert(examples.end(), manual.begin(), manual.end());
@@ -232,14 +253,16 @@ TEST(DocumentedExamples, AreAnsweredByTheDemoDirectory)
                                                     "RUBRICON_DIRECTORY_HOST=" + host};
         ProgramOutcome outcome;
         if (example.input) {
-            rubricon::test::PipedProgram program(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment, temp.Path());
+            rubricon::test::PipedProgram program(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment,
+                                                 temp.Path());
             program.Write(*example.input);
             program.CloseInput();
             outcome.out = program.ReadToEnd();
             outcome.status = program.Wait();
             outcome.err = program.Errors();
         } else {
-            outcome = rubricon::test::RunProgram(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment, temp.Path());
+            outcome =
+                rubricon::test::RunProgram(RUBRICON_LOOKUP_EXECUTABLE, example.arguments, environment, temp.Path());
         }
         // Nothing found ends with status 1 and the no-result message.
         EXPECT_EQ(outcome.status, 0) << outcome.err;

@@ -21,7 +21,10 @@ using rubricon::test::ScopedTempFolder;
 // for both of its services, as run.sh sets it up.
 class EngineEndToEndTest : public ::testing::Test {
 protected:
-    explicit EngineEndToEndTest(const std::string& latestVersion = kVersionText) : service(database.Path(), latestVersion) {}
+    explicit EngineEndToEndTest(const std::string& latestVersion = kVersionText)
+        : service(database.Path(), latestVersion)
+    {
+    }
 
     std::string Host() const { return "127.0.0.1:" + std::to_string(service.Port()); }
 
@@ -63,7 +66,8 @@ TEST_F(EngineEndToEndTest, FetcherGetsTheRepliesOfTheSearchUrlsAsTheProgramBuild
         std::string reply;
     };
     const Case cases[] = {
-        {"by name, place with blanks and a raw accented byte", "/api/api.php?s=1&cognome=DAmico&nome=&dove=+San+Don\xE0+di+Piave+",
+        {"by name, place with blanks and a raw accented byte",
+         "/api/api.php?s=1&cognome=DAmico&nome=&dove=+San+Don\xE0+di+Piave+",
          "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
         {"by address", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=12",
          "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567"},

@@ -47,8 +47,9 @@ TEST_F(EngineSearchesTest, SearchByNameListsTheRecords)
     EXPECT_FALSE(list.failure);
 
     list = engine.NameSearch("rossi", "", "RM");
-    EXPECT_EQ(list.text, "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321\r\n"
-                         "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
+    EXPECT_EQ(list.text,
+              "Rossi Anna Maria - Via Roma 14 - 00184 Roma (RM) - 06 7654321\r\n"
+              "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }
 
 TEST_F(EngineSearchesTest, SearchByAddressListsTheRecords)
@@ -70,11 +71,17 @@ TEST_F(EngineSearchesTest, RefusedTypedValuesShowTheirReasonInTheList)
         std::string list;
     };
     const Case cases[] = {
-        {"a 5000-character surname", {std::string(5000, 'R'), "", "Roma"}, false,
+        {"a 5000-character surname",
+         {std::string(5000, 'R'), "", "Roma"},
+         false,
          "Il campo Cognome \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
-        {"a surname of nine words", {"a b c d e f g h i", "", "Roma"}, false,
+        {"a surname of nine words",
+         {"a b c d e f g h i", "", "Roma"},
+         false,
          "Il campo Cognome contiene troppe parole: ne sono ammesse al massimo 8."},
-        {"a street of 300 ampersands", {std::string(300, '&'), "0", "Roma"}, true,
+        {"a street of 300 ampersands",
+         {std::string(300, '&'), "0", "Roma"},
+         true,
          "Il campo Indirizzo \xE8 troppo lungo: sono ammessi al massimo 200 caratteri."},
         {"the largest house number", {"Via Roma", "2147483647", "Roma"}, true, "NORES"},
     };
@@ -84,7 +91,8 @@ TEST_F(EngineSearchesTest, RefusedTypedValuesShowTheirReasonInTheList)
         const DirectoryList list =
             c.byAddress ? engine.AddressSearch(v[0], v[1], v[2]) : engine.NameSearch(v[0], v[1], v[2]);
         EXPECT_EQ(list.text, c.list);
-        EXPECT_EQ(ErrorOf([&] { list.ThrowFailure(); }), c.list == "NORES" ? "La ricerca non ha prodotto alcun risultato" : "");
+        EXPECT_EQ(ErrorOf([&] { list.ThrowFailure(); }),
+                  c.list == "NORES" ? "La ricerca non ha prodotto alcun risultato" : "");
     }
 }
 

@@ -101,9 +101,9 @@ TEST_F(ImportOnSmallDiskTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const rubricon::test::ProgramOutcome outcome =
-            rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("voci.csv"), "--db", c.database},
-                                       {"SQLITE_TMPDIR=" + c.temporary}, folder.Path());
+        const rubricon::test::ProgramOutcome outcome = rubricon::test::RunProgram(
+            RUBRICON_DIRECTORY_PROGRAM, {"import", folder.File("voci.csv"), "--db", c.database},
+            {"SQLITE_TMPDIR=" + c.temporary}, folder.Path());
         if (c.named.empty()) {
             EXPECT_EQ(outcome.status, 0) << outcome.err;
             EXPECT_EQ(outcome.out, "Importate 1000 voci nuove e 0 sostituite in " + c.database + ".\n");
@@ -121,7 +121,8 @@ TEST_F(ImportOnSmallDiskTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStart
         rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM, {"demo", "--db", folder.File("small/demo.sqlite")},
                                    {"SQLITE_TMPDIR=" + folder.File("roomy")}, folder.Path());
     EXPECT_EQ(demo.status, 1);
-    const std::string refusal = "spazio libero insufficiente in " + folder.File("small") + ": la demo pu\xC3\xB2 occuparne";
+    const std::string refusal =
+        "spazio libero insufficiente in " + folder.File("small") + ": la demo pu\xC3\xB2 occuparne";
     EXPECT_NE(demo.err.find(refusal), std::string::npos) << demo.err;
     EXPECT_EQ(rubricon::test::FolderEntries(folder.File("small")), std::vector<std::string> {});
 }

@@ -1,6 +1,6 @@
-#include "directory_cli/command_line.h"
 #include "directory/fill/csv_import.h"
 #include "directory/store/open_store.h"
+#include "directory_cli/command_line.h"
 
 #include "directory_fixture.h"
 #include "postgres_server.h"
@@ -84,8 +84,7 @@ std::string CsvFile(const rubricon::test::ScopedTempFolder& folder, const std::s
 }
 
 // Asks until the answer is what is wanted or the deadline passes; returns the last answer.
-std::string PollUntil(const std::function<std::string()>& ask, const std::string& wanted,
-                      std::chrono::seconds deadline)
+std::string PollUntil(const std::function<std::string()>& ask, const std::string& wanted, std::chrono::seconds deadline)
 {
     const auto until = std::chrono::steady_clock::now() + deadline;
     std::string answer = ask();
@@ -124,10 +123,12 @@ TEST_F(PostgresServiceTest, AReplicaServesWhatThePrimaryStoresAndForgetsWhatItRe
 
     // Imported on the primary, found through the replica.
     const std::string added = "/api/api.php?s=1&cognome=DAmico&nome=&dove=VE";
-    const std::string addedReply = "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123";
+    const std::string addedReply =
+        "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123";
     ASSERT_EQ(RunDirectory({"import",
-                            CsvFile(folder, "D'Amico,Niccol\xC3\xB2,Via dell'Orto,7,30027,San Don\xC3\xA0 di Piave,VE,"
-                                            "Veneto,0421,555123,si\n"),
+                            CsvFile(folder,
+                                    "D'Amico,Niccol\xC3\xB2,Via dell'Orto,7,30027,San Don\xC3\xA0 di Piave,VE,"
+                                    "Veneto,0421,555123,si\n"),
                             "--db", primaryUri})
                   .status,
               0);
@@ -135,9 +136,9 @@ TEST_F(PostgresServiceTest, AReplicaServesWhatThePrimaryStoresAndForgetsWhatItRe
     EXPECT_EQ(PollUntil([&] { return onReplica.Search(added); }, addedReply, kReplicationBound), addedReply);
 
     // Writes to the replica are refused, and say where they belong.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string> {"import", csv, "--db", replicaUri}, {"remove", "06 1234567", "--db", replicaUri},
-          {"demo", "--entries", "10", "--db", replicaUri}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string> {"import", csv, "--db", replicaUri},
+                                                 {"remove", "06 1234567", "--db", replicaUri},
+                                                 {"demo", "--entries", "10", "--db", replicaUri}}) {
         SCOPED_TRACE(args.front());
         const Outcome outcome = RunDirectory(args);
         EXPECT_EQ(outcome.status, 1);
@@ -214,15 +215,17 @@ TEST_F(PostgresServiceTest, CommandsWorkOnAPostgresDatabase)
     EXPECT_NE(outcome.err.find("contiene gi\xC3\xA0 delle voci"), std::string::npos) << outcome.err;
 
     const std::string other = server.NewDatabase();
-    outcome = RunDirectory({"import", CsvFile(folder, "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
-                                                      "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n"),
+    outcome = RunDirectory({"import",
+                            CsvFile(folder,
+                                    "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
+                                    "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n"),
                             "--db", other});
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("riga 3, colonna 11: consenso_inversa"), std::string::npos) << outcome.err;
     EXPECT_EQ(OpenStore(other, StoreMode::read)->Count(), 0);
 
-    outcome = RunDirectory({"import", CsvFile(folder, "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"),
-                            "--db", other});
+    outcome = RunDirectory(
+        {"import", CsvFile(folder, "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"), "--db", other});
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("Importate 1 voci nuove e 0 sostituite in " + other), std::string::npos);
     EXPECT_FALSE(OpenStore(other, StoreMode::read)->IsDemo());

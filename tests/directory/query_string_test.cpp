@@ -18,7 +18,8 @@ TEST(QueryStringTest, DecodesAsTheProgramEncodes)
         Parameters expected;
     };
     const Case cases[] = {
-        {"plus is a blank", "s=1&cognome=De+Luca&nome=&dove=+Roma+",
+        {"plus is a blank",
+         "s=1&cognome=De+Luca&nome=&dove=+Roma+",
          {{"s", "1"}, {"cognome", "De Luca"}, {"nome", ""}, {"dove", " Roma "}}},
         {"raw Windows-1252 bytes stay", "dove=San+Don\xE0+di+Piave", {{"dove", "San Don\xE0 di Piave"}}},
         {"percent escapes, either case", "a=%25%26%23%2b&b=%e0", {{"a", "%&#+"}, {"b", "\xE0"}}},

@@ -65,7 +65,8 @@ TEST(ReversePagesTest, EveryCharacterComesBackUnlessThePageSaysItCannotCarryIt)
     RunningService service(database.Path());
     const ScopedTempFolder folder(false);
     for (const Placed& p : placed) {
-        SCOPED_TRACE("Windows-1252 byte " + std::to_string(static_cast<unsigned char>(Utf8ToCp1252(p.character)->front())));
+        SCOPED_TRACE("Windows-1252 byte " +
+                     std::to_string(static_cast<unsigned char>(Utf8ToCp1252(p.character)->front())));
         const Contact shown = LookedUp(service.Port(), p.number, folder);
         const bool carried = ReversePageCannotCarry(p.character).empty();
         const bool streetCarried = ReversePageStreetCannotCarry(p.character).empty();
@@ -101,7 +102,10 @@ TEST(ReversePagesTest, QuotesAnglesAmpersandsAndCommasAsImported)
 
     EXPECT_EQ(ReversePageCannotCarry("Bar <Centrale>, \"Da Mario\" & C."), "<");
     EXPECT_EQ(ReversePageStreetCannotCarry("Via Roma, 12 <interno>, scala B"), ",<");
-    EXPECT_EQ(ReversePageCannotCarry("\xC5\x81\xC3\xB3" "d\xC5\xBA"), "\xC5\x81\xC5\xBA") << "Windows-1252 has neither";
+    EXPECT_EQ(ReversePageCannotCarry("\xC5\x81\xC3\xB3"
+                                     "d\xC5\xBA"),
+              "\xC5\x81\xC5\xBA")
+        << "Windows-1252 has neither";
     EXPECT_EQ(ReversePageCannotCarry("a\xE0z"), "\xEF\xBF\xBD") << "a broken sequence is named as such";
     EXPECT_EQ(ReversePageCannotCarry("Citt\xC3\xA0 d'\xE2\x82\xAC\xC5\x93"), "");
 }

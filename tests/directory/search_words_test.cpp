@@ -20,19 +20,44 @@ TEST(SearchWordsTest, FoldsCaseAccentsAndApostrophes)
     };
     const Case cases[] = {
         {"plain words, any case", "De LUCA", {"de", "luca"}, {"de", "luca"}},
-        {"accents dropped", "Niccol\xC3\xB2 Citt\xC3\xA0 \xC3\x89lise", {"niccolo", "citta", "elise"},
+        {"accents dropped",
+         "Niccol\xC3\xB2 Citt\xC3\xA0 \xC3\x89lise",
+         {"niccolo", "citta", "elise"},
          {"niccolo", "citta", "elise"}},
         {"apostrophe joins and splits", "D'Amico", {"damico", "d", "amico"}, {"damico"}},
-        {"typographic apostrophe like the plain one", "D\xE2\x80\x99" "Amico", {"damico", "d", "amico"}, {"damico"}},
-        {"apostrophe inside a phrase", "Reggio nell'Emilia", {"reggio", "nellemilia", "nell", "emilia"},
+        {"typographic apostrophe like the plain one",
+         "D\xE2\x80\x99"
+         "Amico",
+         {"damico", "d", "amico"},
+         {"damico"}},
+        {"apostrophe inside a phrase",
+         "Reggio nell'Emilia",
+         {"reggio", "nellemilia", "nell", "emilia"},
          {"reggio", "nellemilia"}},
-        {"punctuation separates", "Trentino-Alto Adige/S\xC3\xBC" "dtirol", {"trentino", "alto", "adige", "sudtirol"},
+        {"punctuation separates",
+         "Trentino-Alto Adige/S\xC3\xBC"
+         "dtirol",
+         {"trentino", "alto", "adige", "sudtirol"},
          {"trentino", "alto", "adige", "sudtirol"}},
-        {"ligatures and German sharp s", "\xC5\x92uvre Stra\xC3\x9F" "e", {"oeuvre", "strasse"}, {"oeuvre", "strasse"}},
-        {"digits kept", "Via XX Settembre 3/A", {"via", "xx", "settembre", "3", "a"}, {"via", "xx", "settembre", "3", "a"}},
-        {"SQL and FTS syntax is only separators", "x\"; DROP* OR (1=1)--", {"x", "drop", "or", "1", "1"},
+        {"ligatures and German sharp s",
+         "\xC5\x92uvre Stra\xC3\x9F"
+         "e",
+         {"oeuvre", "strasse"},
+         {"oeuvre", "strasse"}},
+        {"digits kept",
+         "Via XX Settembre 3/A",
+         {"via", "xx", "settembre", "3", "a"},
+         {"via", "xx", "settembre", "3", "a"}},
+        {"SQL and FTS syntax is only separators",
+         "x\"; DROP* OR (1=1)--",
+         {"x", "drop", "or", "1", "1"},
          {"x", "drop", "or", "1", "1"}},
-        {"malformed UTF-8 is a separator", "ab\xC3" "cd\xFF" "e", {"ab", "cd", "e"}, {"ab", "cd", "e"}},
+        {"malformed UTF-8 is a separator",
+         "ab\xC3"
+         "cd\xFF"
+         "e",
+         {"ab", "cd", "e"},
+         {"ab", "cd", "e"}},
         {"nothing but separators", " ' - ", {}, {}},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ TEST(ServiceInstallationTest, FindsTheDatabaseTheServiceIsToldToOpen)
         const char* settings;
         const char* database;
     } cases[] {
-        {"as shipped", "# comment\nLISTEN_ADDRESS=127.0.0.1:8631\nDATABASE=/var/lib/rubricon-directory/directory.sqlite\n",
+        {"as shipped",
+         "# comment\nLISTEN_ADDRESS=127.0.0.1:8631\nDATABASE=/var/lib/rubricon-directory/directory.sqlite\n",
          kPackageDatabase},
         {"another file, in double quotes", "DATABASE=\"/srv/elenco/voci.sqlite\"\n", "/srv/elenco/voci.sqlite"},
         {"PostgreSQL in single quotes", "DATABASE='postgresql://elenco@db.example/elenco'\n",

@@ -16,7 +16,7 @@ namespace {
 Entry Roman(int number)
 {
     return Entry {"Cognome" + std::to_string(number), "Nome", "Via Appia", "1", "00184", "Roma", "RM", "Lazio", "06",
-                  std::to_string(7000000 + number), true};
+                  std::to_string(7000000 + number),   true};
 }
 
 // A search must not wait for a writer: with the writer holding the file

@@ -40,10 +40,11 @@ struct stat StatOf(const std::string& path)
 std::vector<std::string> StoredColumns(const std::string& path)
 {
     SqliteDb db(path, SqliteDb::Mode::existing);
-    Statement rows(db, "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
-                       "house_value || '|' || cap || '|' || town || '|' || province || '|' || region || '|' || "
-                       "prefix || '|' || number || '|' || phone || '|' || reverse_consent || '|' || sort_key "
-                       "FROM entries ORDER BY sort_key, id");
+    Statement rows(db,
+                   "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
+                   "house_value || '|' || cap || '|' || town || '|' || province || '|' || region || '|' || "
+                   "prefix || '|' || number || '|' || phone || '|' || reverse_consent || '|' || sort_key "
+                   "FROM entries ORDER BY sort_key, id");
     std::vector<std::string> all;
     while (rows.Step()) {
         all.push_back(rows.Text(0));

@@ -55,7 +55,9 @@ TEST_F(ThreadedServiceTest, ManyClientsOnSeveralThreadsGetTheSingleThreadReplies
             expected.push_back(Get(single.Port(), target));
         }
     }
-    const auto records = [](const RawReply& reply) { return std::count(reply.body.begin(), reply.body.end(), '~') / 4; };
+    const auto records = [](const RawReply& reply) {
+        return std::count(reply.body.begin(), reply.body.end(), '~') / 4;
+    };
     ASSERT_EQ(records(expected[0]), 100) << "the first search is cut";
     ASSERT_GT(records(expected[1]), 10);
     ASSERT_EQ(expected[5].body, "NORES");

@@ -55,25 +55,33 @@ public:
     {
         WriteWholeFile(folder + "/site.conf", site);
         std::string paths;
-        for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"})
+        for (const char* kind : {"client_body", "proxy", "fastcgi", "uwsgi", "scgi"}) {
             paths += std::string("  ") + kind + "_temp_path " + folder + "/" + kind + ";\n";
-        WriteWholeFile(folder + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + folder + "/nginx.pid;\n"
-                                               "error_log " + folder + "/error.log;\nevents { worker_connections 64; }\n"
-                                               "http {\n" + paths + "  include " + folder + "/site.conf;\n}\n");
+        }
+        WriteWholeFile(folder + "/nginx.conf", "daemon off;\nmaster_process off;\npid " + folder +
+                                                   "/nginx.pid;\n"
+                                                   "error_log " +
+                                                   folder +
+                                                   "/error.log;\nevents { worker_connections 64; }\n"
+                                                   "http {\n" +
+                                                   paths + "  include " + folder + "/site.conf;\n}\n");
         const std::string config = folder + "/nginx.conf", errors = folder + "/error.log";
-        const char* argv[] = {"/usr/sbin/nginx", "-p", folder.c_str(), "-c", config.c_str(), "-e", errors.c_str(), nullptr};
+        const char* argv[] = {"/usr/sbin/nginx", "-p", folder.c_str(), "-c",
+                              config.c_str(),    "-e", errors.c_str(), nullptr};
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        for (int fd : {0, 1, 2})
+        for (int fd : {0, 1, 2}) {
             ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        }
         const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
         ::posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             m_pid = 0;
             return;
         }
-        for (int i = 0; i < 200 && !Accepts(); ++i)
+        for (int i = 0; i < 200 && !Accepts(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     ~Nginx()
     {
@@ -89,8 +97,9 @@ private:
     bool Accepts() const
     {
         const int fd = rubricon::test::ConnectToLoopback(m_port);
-        if (fd < 0)
+        if (fd < 0) {
             return false;
+        }
         ::close(fd);
         return true;
     }
@@ -109,7 +118,8 @@ TEST(TlsFront, TheShippedSiteServesTheLookupsAndLimitsABurst)
     FixtureDatabase database;
     RunningService service(database.Path());
     const int port = rubricon::test::FreeLoopbackPort();
-    Nginx nginx(nginxFolder.Path(), TestSite(nginxFolder.Path(), port, authority.Issue({"localhost"}), service.Port()), port);
+    Nginx nginx(nginxFolder.Path(), TestSite(nginxFolder.Path(), port, authority.Issue({"localhost"}), service.Port()),
+                port);
     ASSERT_TRUE(nginx.Running()) << "nginx (Debian package nginx-light) did not start: " << nginx.Errors();
     const std::string secure = "https://localhost:" + std::to_string(port);
     const std::string plain = "127.0.0.1:" + std::to_string(service.Port());
@@ -130,10 +140,12 @@ TEST(TlsFront, TheShippedSiteServesTheLookupsAndLimitsABurst)
         const ProgramOutcome throughTls = run(secure);
         EXPECT_EQ(throughTls.status, 0) << throughTls.err;
         EXPECT_NE(throughTls.out.find("Rossi"), std::string::npos) << throughTls.out;
-        EXPECT_EQ(ReplaceAll(throughTls.out, secure, "{SERVICE}"), ReplaceAll(direct.out, "http://" + plain, "{SERVICE}"));
+        EXPECT_EQ(ReplaceAll(throughTls.out, secure, "{SERVICE}"),
+                  ReplaceAll(direct.out, "http://" + plain, "{SERVICE}"));
         EXPECT_EQ(throughTls.err, direct.err);
     }
-    EXPECT_NE(ReadWholeFile(nginxFolder.File("access.log")).find("\"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1\" 200"),
+    EXPECT_NE(ReadWholeFile(nginxFolder.File("access.log"))
+                  .find("\"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1\" 200"),
               std::string::npos);
 
     // One client asking as fast as it can, as a harvester would, on one connection.

@@ -24,8 +24,10 @@ TEST(CookieJar, SendsCookiesBackByDomainAndPath)
     const Case cases[] = {
         {"same host, default path /", "a=1", "http://site.it/x", "http://site.it/y", "a=1"},
         {"host-only cookie not sent to a subdomain", "a=1", "http://site.it/", "http://www.site.it/", ""},
-        {"domain cookie sent to a subdomain", "a=1; Domain=.site.it", "http://www.site.it/", "http://m.site.it/", "a=1"},
-        {"domain cookie sent to the domain itself", "a=1; domain=site.it", "http://www.site.it/", "http://site.it/", "a=1"},
+        {"domain cookie sent to a subdomain", "a=1; Domain=.site.it", "http://www.site.it/", "http://m.site.it/",
+         "a=1"},
+        {"domain cookie sent to the domain itself", "a=1; domain=site.it", "http://www.site.it/", "http://site.it/",
+         "a=1"},
         {"domain of another site refused", "a=1; Domain=other.it", "http://site.it/", "http://other.it/", ""},
         {"suffix that is no parent domain refused", "a=1; Domain=te.it", "http://site.it/", "http://site.it/", ""},
         {"host names compare without case", "a=1", "http://Site.IT/", "http://site.it/", "a=1"},
@@ -42,8 +44,10 @@ TEST(CookieJar, SendsCookiesBackByDomainAndPath)
         {"expired by date", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT", "http://h/", "http://h/", ""},
         {"future date kept", "a=1; Expires=Fri, 31 Dec 2100 23:59:59 GMT", "http://h/", "http://h/", "a=1"},
         {"far future date kept", "a=1; Expires=Thu, 01 Jan 3970 00:00:03 GMT", "http://h/", "http://h/", "a=1"},
-        {"Max-Age wins over Expires", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=60", "http://h/", "http://h/", "a=1"},
-        {"quoted Set-Cookie2 attributes", "a=\"v\"; Version=\"1\"; Path=\"/\"", "http://h/x/y", "http://h/z", "a=\"v\""},
+        {"Max-Age wins over Expires", "a=1; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=60", "http://h/",
+         "http://h/", "a=1"},
+        {"quoted Set-Cookie2 attributes", "a=\"v\"; Version=\"1\"; Path=\"/\"", "http://h/x/y", "http://h/z",
+         "a=\"v\""},
         {"no equals sign ignored", "garbage", "http://h/", "http://h/", ""},
         {"empty value kept", "a=", "http://h/", "http://h/", "a="},
         {"CR in the value ignores the cookie", "a=1\r\nInjected: x", "http://h/", "http://h/", ""},
@@ -81,8 +85,9 @@ TEST(CookieJar, BoundsWhatAServerCanMakeItHold)
     jar.Store("big=" + std::string(CookieJar::kMaxCookieSize, 'x'), site);
     EXPECT_EQ(jar.HeaderFor(site), "");
 
-    for (std::size_t i = 0; i < CookieJar::kMaxCookies + 50; ++i)
+    for (std::size_t i = 0; i < CookieJar::kMaxCookies + 50; ++i) {
         jar.Store("c" + std::to_string(i) + "=1", site);
+    }
     const std::string header = jar.HeaderFor(site);
     EXPECT_EQ(static_cast<std::size_t>(std::count(header.begin(), header.end(), '=')), CookieJar::kMaxCookies);
     EXPECT_TRUE(header.starts_with("c0=1; c1=1"));

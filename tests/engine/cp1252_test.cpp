@@ -8,8 +8,9 @@ namespace {
 TEST(Cp1252, RoundTripsEveryByte)
 {
     std::string all;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
+    }
     const auto back = Utf8ToCp1252(Cp1252ToUtf8(all));
     ASSERT_TRUE(back.has_value());
     EXPECT_EQ(*back, all);
@@ -28,8 +29,9 @@ TEST(Cp1252, RefusesWhatItCannotRepresentOrRead)
     const std::string refused[] = {
         "Ω", "日本", "😀", "\xC3", "\xC3\x28", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80",
     };
-    for (const auto& text : refused)
+    for (const auto& text : refused) {
         EXPECT_FALSE(Utf8ToCp1252(text).has_value()) << text;
+    }
 }
 
 } // namespace

@@ -35,7 +35,8 @@ protected:
     }
 
     // The engine says it is searching while it fetches and again while it reads; " Pronto" is the window's.
-    const std::vector<std::string> kSearchCalls = {"status:  Ricerca in corso...", "exchange", "status:  Ricerca in corso..."};
+    const std::vector<std::string> kSearchCalls = {"status:  Ricerca in corso...", "exchange",
+                                                   "status:  Ricerca in corso..."};
 };
 
 TEST(ReadDirectoryReply, RepliesBecomeListTextAndReservedWordsErrors)

@@ -27,7 +27,8 @@ GetLimits Patient()
 FetchFailureKind FailureOfGet(const std::string& url)
 {
     try {
-        Get(url, std::nullopt, [](const char*, std::size_t) {}, Patient());
+        Get(
+            url, std::nullopt, [](const char*, std::size_t) {}, Patient());
     } catch (const FetchError& error) {
         return error.Failure().kind;
     }
@@ -55,7 +56,8 @@ TEST(ExchangeDeadline, APassedDeadlineStartsNoExchange)
     {
         const ExchangeDeadline deadline(until);
         std::string body;
-        Get("http://" + server.HostPort() + "/first", std::nullopt, [&](const char* d, std::size_t n) { body.append(d, n); });
+        Get("http://" + server.HostPort() + "/first", std::nullopt,
+            [&](const char* d, std::size_t n) { body.append(d, n); });
         EXPECT_EQ(body, "first");
     }
     const ExchangeDeadline passed(Clock::now() - 1ms);

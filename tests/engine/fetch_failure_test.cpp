@@ -74,8 +74,10 @@ TEST(FetchFailure, TheCauseInItalian)
         {{FetchFailureKind::closed, 0, "read header: end of stream"}, "il server ha chiuso la connessione"},
         {{FetchFailureKind::fileWrite, 0, "No such file or directory"},
          "impossibile scrivere il file temporaneo (No such file or directory)"},
-        {{FetchFailureKind::insecureRedirect, 0, "redirect from https to http"}, "reindirizzamento da https a http rifiutato"},
-        {{FetchFailureKind::unsupportedScheme, 0, "scheme not supported: ftp"}, "solo gli indirizzi http e https sono supportati"},
+        {{FetchFailureKind::insecureRedirect, 0, "redirect from https to http"},
+         "reindirizzamento da https a http rifiutato"},
+        {{FetchFailureKind::unsupportedScheme, 0, "scheme not supported: ftp"},
+         "solo gli indirizzi http e https sono supportati"},
         {{FetchFailureKind::other, 0, "connect: Permission denied"}, "errore: connect: Permission denied"},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 int main()
 {
     std::cout << "ready" << std::endl;
-    for (std::string line; std::getline(std::cin, line);)
+    for (std::string line; std::getline(std::cin, line);) {
         std::cout << rubricon::OwnVersion() << std::endl;
+    }
 }

@@ -66,8 +66,8 @@ TEST_F(PageFetcher, ThroughAProxyTheTargetIsAbsoluteAndHostNamesTheSite)
     };
     const Case cases[] = {
         {"http://directory.example/lastver.txt", "http://directory.example/lastver.txt", "directory.example"},
-        {"http://directory.example:8631/api/api.php?s=1&cognome=Rossi", "http://directory.example:8631/api/api.php?s=1&cognome=Rossi",
-         "directory.example:8631"},
+        {"http://directory.example:8631/api/api.php?s=1&cognome=Rossi",
+         "http://directory.example:8631/api/api.php?s=1&cognome=Rossi", "directory.example:8631"},
         {"http://directory.example:80/x#part", "http://directory.example/x", "directory.example"},
     };
     engine.State().ProxyHost = "127.0.0.1";
@@ -142,16 +142,18 @@ TEST_F(PageFetcher, ResolvesRelativeLocationsAgainstTheCurrentUrl)
 
 TEST_F(PageFetcher, FollowsFourteenRedirectsButNotFifteen)
 {
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 14; ++i) {
         server.Add(Reply(302, "", {{"Location", "/hop" + std::to_string(i)}}));
+    }
     server.Add(Reply(200, "arrived"));
     EXPECT_TRUE(Fetch("/start"));
     EXPECT_EQ(ReadWholeFile(Target()), "arrived");
     EXPECT_EQ(server.Requests().size(), 15u);
 
     WriteWholeFile(Target(), "old");
-    for (int i = 0; i < 15; ++i)
+    for (int i = 0; i < 15; ++i) {
         server.Add(Reply(302, "", {{"Location", "/loop"}}));
+    }
     server.Add(Reply(200, "never fetched"));
     EXPECT_FALSE(Fetch("/start"));
     EXPECT_EQ(server.Requests().size(), 15u + 15u);
@@ -204,11 +206,16 @@ TEST_F(PageFetcher, ReadsEveryFormOfBody)
         {"Content-Length", Reply(200, "length body"), "length body"},
         {"chunked", ChunkedReply(200, {"chun", "ked ", "body"}), "chunked body"},
         {"chunked with extensions and trailers",
-         RawReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\nabc\r\n0\r\nX-Trailer: t\r\n\r\n"), "abc"},
+         RawReply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3;ext=1\r\nabc\r\n0\r\nX-Trailer: t\r\n\r\n"),
+         "abc"},
         {"read until close", RawReply("HTTP/1.1 200 OK\r\n\r\nuntil close"), "until close"},
         {"HTTP/1.0 reply", RawReply("HTTP/1.0 200 OK\r\n\r\nold server"), "old server"},
-        {"100 Continue first", RawReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter"), "after"},
-        {"two 100 replies", RawReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 1\r\n\r\nx"), "x"},
+        {"100 Continue first",
+         RawReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nafter"), "after"},
+        {"two 100 replies",
+         RawReply("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: "
+                  "1\r\n\r\nx"),
+         "x"},
         {"body larger than one read", Reply(200, big), big},
         {"binary bytes as they are", Reply(200, std::string("\0\x1A\r\n\xFF", 5)), std::string("\0\x1A\r\n\xFF", 5)},
         {"Content-Encoding not undone", Reply(200, "gz", {{"Content-Encoding", "gzip"}}), "gz"},
@@ -249,13 +256,15 @@ public:
         const test::LoopbackListener listener = test::ListenOnLoopback(0);
         m_listener = listener.fd;
         m_port = listener.port;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 4; ++i) {
             m_fillers.push_back(test::ConnectToLoopback(m_port, false));
+        }
     }
     ~UnansweringListener()
     {
-        for (int fd : m_fillers)
+        for (int fd : m_fillers) {
             ::close(fd);
+        }
         ::close(m_listener);
     }
     int Port() const { return m_port; }
@@ -314,8 +323,8 @@ TEST_F(FirstFetch, AsksForTheLatestVersionBeforeItsOwnRequestOnlyOnce)
     server.Add(Reply(200, "second"));
     EXPECT_TRUE(engine.FetchPage(UrlOf("/first"), temp.File("reply")));
     EXPECT_TRUE(engine.FetchPage(UrlOf("/second"), temp.File("reply")));
-    EXPECT_EQ(server.Requests(),
-              (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/first"), ExpectedRequest("/second")}));
+    EXPECT_EQ(server.Requests(), (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/first"),
+                                                            ExpectedRequest("/second")}));
     EXPECT_TRUE(window.information.empty());
     EXPECT_FALSE(FileExists(temp.File("upd.tmp")));
 }

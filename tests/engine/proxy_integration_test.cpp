@@ -24,8 +24,9 @@ using test::Reply;
 bool Accepts(int port)
 {
     const int fd = test::ConnectToLoopback(port);
-    if (fd < 0)
+    if (fd < 0) {
         return false;
+    }
     ::close(fd);
     return true;
 }
@@ -35,26 +36,31 @@ bool Accepts(int port)
 class Tinyproxy {
 public:
     // Without ConnectPort lines in extraConfig, a tunnel may go to any port.
-    explicit Tinyproxy(const std::string& folder, const std::string& extraConfig = {}) : m_port(test::FreeLoopbackPort())
+    explicit Tinyproxy(const std::string& folder, const std::string& extraConfig = {})
+        : m_port(test::FreeLoopbackPort())
     {
         const std::string config = folder + "/tinyproxy.conf";
-        test::WriteWholeFile(config, "Port " + std::to_string(m_port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
-                                     "LogFile \"" + folder + "/tinyproxy.log\"\nPidFile \"" + folder + "/tinyproxy.pid\"\n" +
-                                     extraConfig);
+        test::WriteWholeFile(config, "Port " + std::to_string(m_port) +
+                                         "\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\n"
+                                         "LogFile \"" +
+                                         folder + "/tinyproxy.log\"\nPidFile \"" + folder + "/tinyproxy.pid\"\n" +
+                                         extraConfig);
         const char* argv[] = {"tinyproxy", "-d", "-c", config.c_str(), nullptr};
         // Its output goes nowhere: a proxy outliving a crashed test must not hold the test runner's pipes.
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
-        for (int fd : {0, 1, 2})
+        for (int fd : {0, 1, 2}) {
             ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+        }
         const int spawned = ::posix_spawnp(&m_pid, "tinyproxy", &actions, nullptr, const_cast<char**>(argv), environ);
         ::posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) {
             m_pid = 0;
             return;
         }
-        for (int i = 0; i < 100 && !Accepts(m_port); ++i)
+        for (int i = 0; i < 100 && !Accepts(m_port); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     ~Tinyproxy()
     {
@@ -89,8 +95,10 @@ TEST_F(ThroughARealProxy, TheFetchReachesTheSiteAndReturnsItsBody)
     const std::string request = server.Requests()[0];
     // The proxy turns the absolute target back into origin form for the site.
     EXPECT_TRUE(request.starts_with("GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1\r\n")) << request;
-    EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.0; it; rv:1.9.0.1) Gecko/2008070208 Firefox/3.0.1\r\n"),
-              std::string::npos) << request;
+    EXPECT_NE(request.find("\r\nUser-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.0; it; rv:1.9.0.1) Gecko/2008070208 "
+                           "Firefox/3.0.1\r\n"),
+              std::string::npos)
+        << request;
 
     server.Add(Reply(404, "missing"));
     EXPECT_FALSE(engine.FetchPage(UrlOf("/missing"), temp.File("reply")));
@@ -114,8 +122,8 @@ TEST_F(ThroughARealProxy, AnHttpsFetchGoesThroughATunnel)
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "Pagina cifrata via proxy");
     ASSERT_EQ(server.Requests().size(), 1u);
     // Exactly what a direct https fetch sends: tinyproxy adds no Via inside a tunnel it cannot read.
-    EXPECT_EQ(server.Requests()[0],
-              ExpectedRequestTo("/it/italy/Inverse.aspx?qPhone=02+1234567", "localhost:" + std::to_string(relay.Port())));
+    EXPECT_EQ(server.Requests()[0], ExpectedRequestTo("/it/italy/Inverse.aspx?qPhone=02+1234567",
+                                                      "localhost:" + std::to_string(relay.Port())));
     EXPECT_NE(ReadWholeFile(temp.File("tinyproxy.log")).find("CONNECT localhost:" + std::to_string(relay.Port())),
               std::string::npos);
 }
@@ -136,7 +144,8 @@ TEST_F(ThroughARealProxy, ARefusedTunnelIsAFailedFetch)
     ASSERT_TRUE(engine.LastFetchFailure());
     EXPECT_EQ(engine.LastFetchFailure()->kind, FetchFailureKind::tunnelRefused);
     EXPECT_EQ(engine.LastFetchFailure()->status, 403u);
-    EXPECT_EQ(FetchFailureText(*engine.LastFetchFailure()), "il proxy ha rifiutato il tunnel verso localhost (risposta 403)");
+    EXPECT_EQ(FetchFailureText(*engine.LastFetchFailure()),
+              "il proxy ha rifiutato il tunnel verso localhost (risposta 403)");
     EXPECT_EQ(ReadWholeFile(temp.File("reply")), "old content");
     EXPECT_TRUE(server.Requests().empty());
 }

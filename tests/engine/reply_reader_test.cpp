@@ -24,7 +24,7 @@ const Url kPage {"http", "example.test", 80, "/dir/page"};
 struct ReadOutcome {
     std::string body;
     std::optional<std::string> next; // pathAndQuery of the redirect target
-    std::string cookie;              // the Cookie header for the next request
+    std::string cookie; // the Cookie header for the next request
     bool failed = false;
     std::size_t unread = 0;
 };
@@ -61,8 +61,9 @@ TEST(ReplyReader, EveryBodyFormArrivesWholeHoweverTheBytesAreCut)
         {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nhel\r\n2;x=y\r\nlo\r\n0\r\nT: v\r\n\r\n",
          "hello"},
         {"until close", "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\nhello\r\nworld", "hello\r\nworld"},
-        {"after 100 Continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: 1\r\n\r\n"
-                               "HTTP/1.1 203 Non-Authoritative\r\nContent-Length: 2\r\n\r\nok",
+        {"after 100 Continue",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 100 Continue\r\nX: 1\r\n\r\n"
+         "HTTP/1.1 203 Non-Authoritative\r\nContent-Length: 2\r\n\r\nok",
          "ok"},
         {"empty", "HTTP/1.1 204 No Content\r\n\r\n", ""},
         {"bytes above 127 and NUL", "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n\xE0\x92\x00"s, "\xE0\x92\x00"s},
@@ -82,8 +83,9 @@ TEST(ReplyReader, ALargeBodyReachesTheSinkInWholeBlocksHoweverTheBytesAreCut)
 {
     constexpr std::size_t kBlock = 64 * 1024;
     std::string body(3 * kBlock + 3392, '\0');
-    for (std::size_t i = 0; i < body.size(); ++i)
+    for (std::size_t i = 0; i < body.size(); ++i) {
         body[i] = static_cast<char>('a' + i % 23);
+    }
     std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
     for (std::size_t at = 0; at < body.size(); at += 5000) {
         const std::string chunk = body.substr(at, 5000);
@@ -122,8 +124,9 @@ TEST(ReplyReader, ALargeBodyReachesTheSinkInWholeBlocksHoweverTheBytesAreCut)
 
 TEST(ReplyReader, ARedirectGivesItsTargetWithTheCookiesItSetAndDropsItsBody)
 {
-    const std::string reply = "HTTP/1.1 302 Found\r\nSet-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"
-                              "Location: ../other?q=1\r\nContent-Length: 9\r\n\r\nmoved on.";
+    const std::string reply =
+        "HTTP/1.1 302 Found\r\nSet-Cookie: a=1; Path=/\r\nSet-Cookie: b=2\r\n"
+        "Location: ../other?q=1\r\nContent-Length: 9\r\n\r\nmoved on.";
     for (const std::size_t piece : kPieceSizes) {
         SCOPED_TRACE(piece);
         const auto outcome = Read(reply, piece);
@@ -155,8 +158,9 @@ TEST(ReplyReader, RepliesThatAreNotAPageOrARedirectFail)
         {"200 with Location is still a page, but cut short",
          "HTTP/1.1 200 OK\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nab"},
         {"chunked without its last chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n"},
-        {"chunk size that overflows", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                                      "fffffffffffffffffffff\r\nab\r\n0\r\n\r\n"},
+        {"chunk size that overflows",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+         "fffffffffffffffffffff\r\nab\r\n0\r\n\r\n"},
         {"header past the limit", "HTTP/1.1 200 OK\r\nX: " + std::string(100, 'x') + "\r\n\r\n"},
         {"Content-Length past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n123456789"},
         {"body until close past the cap", "HTTP/1.0 200 OK\r\n\r\n123456789"},

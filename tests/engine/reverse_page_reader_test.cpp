@@ -42,8 +42,8 @@ protected:
 
     std::string MapBase() const { return UrlOf("/it/italy/"); }
 
-    void ExpectContact(const Contact& contact, const std::string& name, const std::string& street, const std::string& cap,
-                       const std::string& town, const std::string& link)
+    void ExpectContact(const Contact& contact, const std::string& name, const std::string& street,
+                       const std::string& cap, const std::string& town, const std::string& link)
     {
         const LookupState& state = engine.State();
         EXPECT_EQ(state.ContactName, name);
@@ -125,28 +125,30 @@ TEST(ReadReversePage, MarkerEdgeCases)
     const Case cases[] = {
         {"empty page", "", "", "", "", "", ""},
         {"no markers at all", "<html><body>Pagina</body></html>", "", "", "", "", ""},
-        {"name marker absent: positions 57 to the end marker", std::string(56, '-') + "NAME" + kNameEnd, "NAME", "",
-         "", "", ""},
+        {"name marker absent: positions 57 to the end marker", std::string(56, '-') + "NAME" + kNameEnd, "NAME", "", "",
+         "", ""},
         {"name marker absent, end marker before 57", "abc" + kNameEnd + std::string(60, '-'), "", "", "", "", ""},
         {"name end marker absent", kNameMarker + "Rossi Mario</h3>", "", "", "", "", ""},
         {"name end marker before the name marker", kNameEnd + "0-->" + nameBlock, "", "", "", "", ""},
-        {"markup, blanks and entity stay in the name", kNameMarker + " Rossi &amp; C. </b> " + kNameEnd, " Rossi &amp; C. </b> ",
-         "", "", "", ""},
+        {"markup, blanks and entity stay in the name", kNameMarker + " Rossi &amp; C. </b> " + kNameEnd,
+         " Rossi &amp; C. </b> ", "", "", "", ""},
         {"no comma", kAddressMarker + "Via Roma 40121 Bologna" + kTownEnd + kAddressEnd, "", "", "ia Ro",
          "a 40121 Bologna", "ologna" + kTownEnd},
-        {"no postal code", kAddressMarker + "Via delle Rose 12, Bologna" + kTownEnd + kMapMarker + "?id=1" + kAddressEnd,
-         "", "Via delle Rose 12", "Bolog", "a", "map.aspx?id=1"},
+        {"no postal code",
+         kAddressMarker + "Via delle Rose 12, Bologna" + kTownEnd + kMapMarker + "?id=1" + kAddressEnd, "",
+         "Via delle Rose 12", "Bolog", "a", "map.aspx?id=1"},
         {"two blanks after comma and postal code",
          kAddressMarker + "Via delle Rose 12,  40121  Bologna" + kTownEnd + kMapMarker + "?id=1" + kAddressEnd, "",
          "Via delle Rose 12", "4012", "Bologna", "map.aspx?id=1"},
         {"town end marker absent", kAddressMarker + "Via Roma 1, 00184 Roma" + kMapMarker + "?id=1" + kAddressEnd, "",
          "Via Roma 1", "00184", "", "map.aspx?id=1"},
-        {"map marker absent: from the 17th character", kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd,
-         "", "Via Roma 1", "00184", "Roma", "4 Roma" + kTownEnd},
+        {"map marker absent: from the 17th character",
+         kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd, "", "Via Roma 1", "00184", "Roma",
+         "4 Roma" + kTownEnd},
         {"map marker absent, address text under 17 characters", kAddressMarker + "Roma, 1" + kAddressEnd, "", "Roma",
          "1", "", ""},
-        {"address end marker absent", nameBlock + kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd, "Rossi Mario", "",
-         "", "", ""},
+        {"address end marker absent", nameBlock + kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd, "Rossi Mario",
+         "", "", "", ""},
         {"address end marker before the address marker",
          kAddressEnd + kAddressMarker + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd, "", "", "", "", ""},
         {"address marker absent: positions 41 to the end marker",
@@ -182,7 +184,8 @@ TEST(ReadReversePage, ResultOnlyWithTheNameOrTheAddressMarker)
         {"empty page", "", false},
         {"no markers at all", "<html><body>Pagina</body></html>", false},
         {"a name cut without its marker", std::string(56, '-') + "NAME" + kNameEnd, false},
-        {"an address cut without its marker", std::string(40, '-') + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd, false},
+        {"an address cut without its marker", std::string(40, '-') + "Via Roma 1, 00184 Roma" + kTownEnd + kAddressEnd,
+         false},
         {"name marker alone", kNameMarker, true},
         {"address marker alone", "x" + kAddressMarker, true},
         {"the name marker cut short", kNameMarker.substr(0, kNameMarker.size() - 1), false},

@@ -29,7 +29,11 @@ TEST(SearchRequests, DirectoryValueFromTypedText)
         {"blanks become plus signs, also at the ends", " Reggio  Emilia ", "+Reggio++Emilia+"},
         {"apostrophes removed", "D'Amico", "DAmico"},
         {"only apostrophes give an empty value", "'''", ""},
-        {"typographic apostrophe stays", "D\x92" "Amico", "D\x92" "Amico"},
+        {"typographic apostrophe stays",
+         "D\x92"
+         "Amico",
+         "D\x92"
+         "Amico"},
         {"other control characters trimmed", "\tRoma\r\n", "Roma"},
         {"no-break space stays", "\xA0Roma", "\xA0Roma"},
         {"bytes above 127 stay raw", "Forl\xEC", "Forl\xEC"},
@@ -89,9 +93,12 @@ TEST(SearchRequests, TheHostSettingGivesTheScheme)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.setting);
         EXPECT_EQ(ServiceAddress(c.setting), c.address);
-        EXPECT_EQ(ReverseLookupUrl(c.setting, "02", "1234567"), std::string(c.address) + "/it/italy/Inverse.aspx?qPhone=02+1234567");
-        EXPECT_EQ(NameSearchUrl(c.setting, "Rossi", "", "Roma"), std::string(c.address) + "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma");
-        EXPECT_EQ(AddressSearchUrl(c.setting, "Roma", "Via Po", 1), std::string(c.address) + "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=1");
+        EXPECT_EQ(ReverseLookupUrl(c.setting, "02", "1234567"),
+                  std::string(c.address) + "/it/italy/Inverse.aspx?qPhone=02+1234567");
+        EXPECT_EQ(NameSearchUrl(c.setting, "Rossi", "", "Roma"),
+                  std::string(c.address) + "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma");
+        EXPECT_EQ(AddressSearchUrl(c.setting, "Roma", "Via Po", 1),
+                  std::string(c.address) + "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=1");
     }
 }
 

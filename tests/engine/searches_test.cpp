@@ -67,8 +67,9 @@ protected:
     std::vector<std::string> RequestLines() const
     {
         std::vector<std::string> lines;
-        for (const auto& request : server.Requests())
+        for (const auto& request : server.Requests()) {
             lines.push_back(RequestLine(request));
+        }
         return lines;
     }
 
@@ -115,38 +116,56 @@ TEST_F(SearchesTest, RequestsGoOutByteForByte)
         std::string target;
     };
     const Case cases[] = {
-        {"name search, name empty", Search::byName,
+        {"name search, name empty",
+         Search::byName,
          {{Field::cognome, "De Luca"}, {Field::citta, "Reggio Emilia"}},
          "/api/api.php?s=1&cognome=De+Luca&nome=&dove=Reggio+Emilia"},
-        {"name search, apostrophe and blanks around the place", Search::byName,
+        {"name search, apostrophe and blanks around the place",
+         Search::byName,
          {{Field::cognome, "D'Amico"}, {Field::nome, "Anna Maria"}, {Field::citta, " Roma "}},
          "/api/api.php?s=1&cognome=DAmico&nome=Anna+Maria&dove=+Roma+"},
-        {"address search, raw byte 224 and leading zeros", Search::byAddress,
+        {"address search, raw byte 224 and leading zeros",
+         Search::byAddress,
          {{Field::Ind, "Via dell'Orto"}, {Field::NumCiv, "007"}, {Field::Localita, "San Don\xE0 di Piave"}},
          "/api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7"},
-        {"reverse lookup, blank before the prefix", Search::reverse,
+        {"reverse lookup, blank before the prefix",
+         Search::reverse,
          {{Field::PrefNumTel, " 02"}, {Field::NumTel, "1234567"}},
          "/it/italy/Inverse.aspx?qPhone=02+1234567"},
-        {"reverse lookup, only blanks", Search::reverse, {{Field::PrefNumTel, " "}, {Field::NumTel, "  "}},
+        {"reverse lookup, only blanks",
+         Search::reverse,
+         {{Field::PrefNumTel, " "}, {Field::NumTel, "  "}},
          "/it/italy/Inverse.aspx?qPhone=+"},
-        {"surname of apostrophes only", Search::byName, {{Field::cognome, "''"}, {Field::citta, "Roma"}},
+        {"surname of apostrophes only",
+         Search::byName,
+         {{Field::cognome, "''"}, {Field::citta, "Roma"}},
          "/api/api.php?s=1&cognome=&nome=&dove=Roma"},
-        {"typographic apostrophe stays", Search::byName,
-         {{Field::cognome, "D\x92" "Amico"}, {Field::citta, "Roma"}},
-         "/api/api.php?s=1&cognome=D\x92" "Amico&nome=&dove=Roma"},
-        {"ampersand and hash stay inside their values", Search::byName,
+        {"typographic apostrophe stays",
+         Search::byName,
+         {{Field::cognome,
+           "D\x92"
+           "Amico"},
+          {Field::citta, "Roma"}},
+         "/api/api.php?s=1&cognome=D\x92"
+         "Amico&nome=&dove=Roma"},
+        {"ampersand and hash stay inside their values",
+         Search::byName,
          {{Field::cognome, "Bianchi & Figli"}, {Field::nome, "Bar #1"}, {Field::citta, "100%"}},
          "/api/api.php?s=1&cognome=Bianchi+%26+Figli&nome=Bar+%231&dove=100%25"},
-        {"house number 0", Search::byAddress,
+        {"house number 0",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "0"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=0"},
-        {"house number -3", Search::byAddress,
+        {"house number -3",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "-3"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=-3"},
-        {"house number $1F", Search::byAddress,
+        {"house number $1F",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "$1F"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=31"},
-        {"house number with a blank before", Search::byAddress,
+        {"house number with a blank before",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, " 7"}, {Field::Localita, "Roma"}},
          "/api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=7"},
     };
@@ -179,17 +198,22 @@ TEST_F(SearchesTest, FailedCheckFetchesNothingAndLeavesReplyFile)
         {"surname checked before place", Search::byName, {{Field::nome, "Anna"}}, kNoSurname},
         {"place empty in the name search", Search::byName, {{Field::cognome, "Rossi"}}, kNoPlace},
         {"all address fields empty: the number first", Search::byAddress, {}, "'' is not a valid integer value"},
-        {"house number 12/A", Search::byAddress,
+        {"house number 12/A",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "12/A"}, {Field::Localita, "Roma"}},
          "'12/A' is not a valid integer value"},
-        {"house number 12bis", Search::byAddress,
+        {"house number 12bis",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "12bis"}, {Field::Localita, "Roma"}},
          "'12bis' is not a valid integer value"},
-        {"house number with a blank after", Search::byAddress,
+        {"house number with a blank after",
+         Search::byAddress,
          {{Field::Ind, "Via Po"}, {Field::NumCiv, "7 "}, {Field::Localita, "Roma"}},
          "'7 ' is not a valid integer value"},
         {"street empty", Search::byAddress, {{Field::NumCiv, "7"}, {Field::Localita, "Roma"}}, kNoStreet},
-        {"place empty in the address search", Search::byAddress, {{Field::Ind, "Via Po"}, {Field::NumCiv, "7"}},
+        {"place empty in the address search",
+         Search::byAddress,
+         {{Field::Ind, "Via Po"}, {Field::NumCiv, "7"}},
          kNoPlace},
     };
     for (const auto& c : cases) {
@@ -251,7 +275,8 @@ TEST_F(SearchesTest, FailedDirectoryFetchEmptiesTheListAndEndsWithIoError103)
         EXPECT_EQ(error.code(), 103);
     }
     EXPECT_EQ(list.text, "");
-    EXPECT_EQ(window.calls, (std::vector<std::string> {"status:  Ricerca in corso...", "exchange", "status:  Ricerca in corso..."}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string> {"status:  Ricerca in corso...", "exchange", "status:  Ricerca in corso..."}));
     EXPECT_EQ(window.statusPanel, " Ricerca in corso...");
 }
 
@@ -288,8 +313,9 @@ int SearchByNameAsNobody(const std::string& shared, const std::string& host)
     ::unsetenv("TEMP");
     ::unsetenv("XDG_RUNTIME_DIR");
     ::setenv("TMPDIR", shared.c_str(), 1);
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
         return 100;
+    }
     test::FakeWindow window;
     LookupEngine engine(window, Hosts {host, host}, TempDirectory());
     engine.StartUp();
@@ -298,7 +324,8 @@ int SearchByNameAsNobody(const std::string& shared, const std::string& host)
         list = engine.NameSearch("Rossi", "", "Roma");
         list.ThrowFailure();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "%s (%s)\n", error.what(), engine.LastFetchFailure() ? engine.LastFetchFailure()->technical.c_str() : "");
+        std::fprintf(stderr, "%s (%s)\n", error.what(),
+                     engine.LastFetchFailure() ? engine.LastFetchFailure()->technical.c_str() : "");
         return 1;
     }
     engine.ShutDown();
@@ -311,21 +338,23 @@ int SearchByNameAsNobody(const std::string& shared, const std::string& host)
 // in a child that has become nobody, in a sticky folder that stands for /tmp.
 TEST(SharedTempFolder, AnotherUsersFilesAtTheOldPathsStopNoSearch)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "planting another user's files needs root";
+    }
     const test::ScopedTempFolder shared(false);
     ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
-    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"})
+    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"}) {
         WriteWholeFile(shared.File(name), "planted by root");
+    }
     test::ScriptedHttpServer server;
     server.Add(Reply(200, kVersionText));
     server.Add(Reply(200, "Rossi Mario~~~~Rossi Anna"));
 
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(SearchByNameAsNobody(shared.Path(), server.HostPort())),
-        ::testing::ExitedWithCode(0), "");
-    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"})
+    EXPECT_EXIT(std::_Exit(SearchByNameAsNobody(shared.Path(), server.HostPort())), ::testing::ExitedWithCode(0), "");
+    for (const char* name : {"rubricontemp.tmp", "upd.tmp", "rubricon-65534"}) {
         EXPECT_EQ(ReadWholeFile(shared.File(name)), "planted by root") << name;
+    }
 }
 
 } // namespace

@@ -37,8 +37,9 @@ public:
     }
     ~ScopedEnvironment()
     {
-        for (const auto& [name, value] : m_saved)
+        for (const auto& [name, value] : m_saved) {
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+        }
     }
 
 private:
@@ -104,25 +105,29 @@ TEST(UserTempFolder, AnythingButAPrivateFolderOfTheUsersIsLeftAlone)
     };
     const Case cases[] = {
         {"nothing there: made private", [](const std::string&, const std::string&) {}, true},
-        {"a private folder of the user's", [](const std::string& path, const std::string&) { ::mkdir(path.c_str(), 0700); },
-         true},
-        {"a folder open to others", [](const std::string& path, const std::string&) {
+        {"a private folder of the user's",
+         [](const std::string& path, const std::string&) { ::mkdir(path.c_str(), 0700); }, true},
+        {"a folder open to others",
+         [](const std::string& path, const std::string&) {
              ::mkdir(path.c_str(), 0700);
              ::chmod(path.c_str(), 0777);
          },
          false},
-        {"a folder open to the group for reading", [](const std::string& path, const std::string&) {
+        {"a folder open to the group for reading",
+         [](const std::string& path, const std::string&) {
              ::mkdir(path.c_str(), 0700);
              ::chmod(path.c_str(), 0740);
          },
          false},
-        {"a link to a private folder", [](const std::string& path, const std::string& elsewhere) {
+        {"a link to a private folder",
+         [](const std::string& path, const std::string& elsewhere) {
              ::mkdir(elsewhere.c_str(), 0700);
              ::symlink(elsewhere.c_str(), path.c_str());
          },
          false},
         {"a file", [](const std::string& path, const std::string&) { WriteWholeFile(path, "planted"); }, false},
-        {"another user's private folder", [](const std::string& path, const std::string&) {
+        {"another user's private folder",
+         [](const std::string& path, const std::string&) {
              ::mkdir(path.c_str(), 0700);
              ::chown(path.c_str(), 65534, 65534);
          },
@@ -130,8 +135,9 @@ TEST(UserTempFolder, AnythingButAPrivateFolderOfTheUsersIsLeftAlone)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && ::geteuid() != 0)
+        if (c.needsRoot && ::geteuid() != 0) {
             continue;
+        }
         const ScopedTempFolder shared(false);
         const std::string path = shared.Path() + "/rubricon-" + std::to_string(::geteuid());
         c.plant(path, shared.File("elsewhere"));
@@ -211,8 +217,12 @@ TEST(ProcessTempFolder, FoldersOfRunsThatAreGoneAreRemovedAtStart)
     EXPECT_TRUE(FileExists(alive.Path())) << "a live run's folder is held";
     const std::string aliveName = std::filesystem::path(alive.Path()).filename();
     const std::string nextName = std::filesystem::path(next.Path()).filename();
-    std::vector<std::string> expected {aliveName, nextName, "other-Ab12Cd", "rubricon-lookup-link00",
-                                       "rubricon-lookup-open00", "rubricon-lookup-short"};
+    std::vector<std::string> expected {aliveName,
+                                       nextName,
+                                       "other-Ab12Cd",
+                                       "rubricon-lookup-link00",
+                                       "rubricon-lookup-open00",
+                                       "rubricon-lookup-short"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FolderEntries(temp.Path()), expected);
     EXPECT_EQ(ReadWholeFile(outside.File("kept")), "not ours to delete");
@@ -274,8 +284,9 @@ TEST(TempFiles, LeftoverReplacementsOfAKilledRunAreRemoved)
     };
     std::vector<const Case*> made;
     for (const auto& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0)
+        if (c.needsRoot && ::geteuid() != 0) {
             continue;
+        }
         c.make(folder.File(c.file));
         MakeOld(folder.File(c.file), 10);
         made.push_back(&c);
@@ -314,8 +325,9 @@ TEST(TempFiles, DeleteOwnFileRemovesOnlyOurRegularFiles)
 
 TEST(TempFiles, DeleteOwnFileLeavesAnotherUsersFile)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "giving a file to another user needs root";
+    }
     ScopedTempFolder folder;
     WriteWholeFile(folder.File("theirs"), "x");
     ASSERT_EQ(::chown(folder.File("theirs").c_str(), 65534, 65534), 0);

@@ -49,7 +49,10 @@ TEST(TextFile, JoinsLinesDroppingEveryCrAndLfAndStopsAtCtrlZ)
         {"mixed, no final line end", "A\r\nB\nC", "ABC"},
         {"lone CR dropped", "A\rB", "AB"},
         {"CR CR LF", "A\r\r\nB", "AB"},
-        {"Ctrl-Z ends the text", "AB\x1A" "CD", "AB"},
+        {"Ctrl-Z ends the text",
+         "AB\x1A"
+         "CD",
+         "AB"},
         {"Ctrl-Z after a line end", "AB\r\n\x1A\r\nCD", "AB"},
         {"empty file", "", ""},
         {"only line ends", "\r\n\n\r", ""},
@@ -89,8 +92,9 @@ TEST(TextFile, DropsLineEndsAndStopsAtCtrlZWhereverReadsSplitThem)
     const std::size_t ctrlZ = 2 * 1024 * 1024 + 5;
     std::string beforeCtrlZ;
     for (char c : bytes.substr(0, ctrlZ)) {
-        if (c != '\r' && c != '\n')
+        if (c != '\r' && c != '\n') {
             beforeCtrlZ += c;
+        }
     }
     bytes[ctrlZ] = '\x1A';
     WriteWholeFile(folder.File("lines"), bytes);
@@ -128,8 +132,9 @@ TEST(TextFile, OpenFailuresCarryTheirCodes)
 
 TEST(TextFile, FileOfAnotherUserCountsAsAbsent)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "giving a file to another user needs root";
+    }
     ScopedTempFolder folder;
     WriteWholeFile(folder.File("planted"), "planted");
     ASSERT_EQ(::chown(folder.File("planted").c_str(), 65534, 65534), 0);
@@ -141,8 +146,9 @@ TEST(TextFile, FileOfAnotherUserCountsAsAbsent)
 int OpenUnreadableOwnFile()
 {
     char folder[] = "/tmp/rubricon-locked-XXXXXX";
-    if (::mkdtemp(folder) == nullptr)
+    if (::mkdtemp(folder) == nullptr) {
         return -1;
+    }
     const std::string path = std::string(folder) + "/locked";
     WriteWholeFile(path, "x");
     int code = -2;
@@ -165,8 +171,9 @@ TEST(TextFile, UnreadableFileIsAccessDenied)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
                 std::_Exit(100);
+            }
             std::_Exit(OpenUnreadableOwnFile());
         },
         ::testing::ExitedWithCode(5), "");

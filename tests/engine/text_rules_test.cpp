@@ -26,7 +26,8 @@ TEST(TextPos, FindsFirstOccurrenceByteForByte)
         {"not found", "x", "abc", 0},
         {"a near miss just before", "<!--Rank=", "<!--Ran<!--Rank=3", 8},
         {"NUL is a byte like any other", std::string("a\0b", 3), std::string("a\0ca\0b", 6), 4},
-        {"a long marker after many of its first bytes", "<div><strong>", std::string(100000, '<') + "<div><strong>", 100001},
+        {"a long marker after many of its first bytes", "<div><strong>", std::string(100000, '<') + "<div><strong>",
+         100001},
         {"a long marker cut short at the end", "<div><strong>", std::string(100000, '<') + "<div><strong", 0},
     };
     for (const auto& c : cases) {
@@ -101,10 +102,25 @@ TEST(TextToInt, AcceptsDecimalAndHexadecimalForms)
         std::int32_t expected;
     };
     const Case cases[] = {
-        {"12", 12}, {"  12", 12}, {"+12", 12}, {"0012", 12}, {"-7", -7}, {"-0", 0},
-        {"$1F", 31}, {"0x1f", 31}, {"x1F", 31}, {"X1f", 31}, {"0X1F", 31},
-        {"$FFFFFFFF", -1}, {"$000000000001", 1}, {"-$80000000", INT32_MIN}, {"-$1", -1},
-        {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}, {"0", 0}, {" 8080", 8080},
+        {"12", 12},
+        {"  12", 12},
+        {"+12", 12},
+        {"0012", 12},
+        {"-7", -7},
+        {"-0", 0},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"x1F", 31},
+        {"X1f", 31},
+        {"0X1F", 31},
+        {"$FFFFFFFF", -1},
+        {"$000000000001", 1},
+        {"-$80000000", INT32_MIN},
+        {"-$1", -1},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"0", 0},
+        {" 8080", 8080},
         {"00000000000000000000000000000012", 12},
     };
     for (const auto& c : cases) {
@@ -116,8 +132,11 @@ TEST(TextToInt, AcceptsDecimalAndHexadecimalForms)
 TEST(TextToInt, RefusesEverythingElseQuotingTheWholeText)
 {
     const std::string invalid[] = {
-        "", "   ", "-", "+", "$", "0x", "x", "12 ", "12A", "12/A", "- 5", "1.5", "\t12", "--5", "+-5",
-        "2147483648", "-2147483649", "$100000000", "$FG", "99999999999999999999", "0x 1", "12bis", "8080 ",
+        "",           "   ",         "-",          "+",   "$",
+        "0x",         "x",           "12 ",        "12A", "12/A",
+        "- 5",        "1.5",         "\t12",       "--5", "+-5",
+        "2147483648", "-2147483649", "$100000000", "$FG", "99999999999999999999",
+        "0x 1",       "12bis",       "8080 ",
     };
     for (const auto& text : invalid) {
         SCOPED_TRACE("[" + text + "]");
@@ -159,9 +178,9 @@ TEST(ErrorBoxText, AddsAFullStopAfterCharactersAboveTheDot)
 TEST(IoError, MessagesFollowTheCode)
 {
     const std::pair<int, const char*> cases[] = {
-        {2, "File not found"}, {3, "Invalid filename"}, {4, "Too many open files"}, {5, "File access denied"},
-        {100, "Read beyond end of file"}, {101, "Disk full"}, {106, "Invalid numeric input"},
-        {103, "I/O error 103"}, {32, "I/O error 32"},
+        {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+        {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+        {106, "Invalid numeric input"}, {103, "I/O error 103"},           {32, "I/O error 32"},
     };
     for (const auto& [code, message] : cases) {
         const IoError error(code);

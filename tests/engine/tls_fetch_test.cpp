@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace rubricon {
@@ -21,19 +21,21 @@ namespace {
 
 using test::ReadWholeFile;
 using test::Reply;
+using test::ScopedTempFolder;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
-using test::ScopedTempFolder;
 using test::TlsRelay;
 
-const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+const std::string kWorkedExample =
+    ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
 
 // Every request names the service it asked in its Host line; the rest must not differ.
 std::vector<std::string> WithoutHost(const std::vector<std::string>& requests, const std::string& host)
 {
     std::vector<std::string> result;
-    for (const auto& request : requests)
+    for (const auto& request : requests) {
         result.push_back(ReplaceAll(request, "Host: " + host + "\r\n", "Host: {HOST}\r\n"));
+    }
     return result;
 }
 
@@ -130,8 +132,8 @@ TEST_F(TlsFetch, ACertificateThatFailsVerificationEndsTheFetch)
     const Case cases[] = {
         {"unknown authority", stranger.Issue({"localhost"}), FetchFailureKind::unknownAuthority,
          "il certificato di localhost \xE8 firmato da un'autorit\xE0 sconosciuta"},
-        {"another host's name", authority.Issue({"directory.example", "IP:127.0.0.2"}), FetchFailureKind::certificateInvalid,
-         "certificato non valido per localhost"},
+        {"another host's name", authority.Issue({"directory.example", "IP:127.0.0.2"}),
+         FetchFailureKind::certificateInvalid, "certificato non valido per localhost"},
         {"expired", authority.Issue({"localhost"}, true), FetchFailureKind::certificateExpired,
          "il certificato di localhost \xE8 scaduto"},
         {"partial wildcard", authority.Issue({"local*"}), FetchFailureKind::certificateInvalid,
@@ -196,7 +198,8 @@ TEST_F(TlsFetch, SecureCookiesTravelOnlyOverHttps)
     const auto engine = EngineFor(server.HostPort());
 
     // Set over https, the secure cookie goes back over https.
-    secureServer.Add(Reply(302, "", {{"Set-Cookie", "session=abc; Secure"}, {"Set-Cookie", "plain=1"}, {"Location", "/next"}}));
+    secureServer.Add(
+        Reply(302, "", {{"Set-Cookie", "session=abc; Secure"}, {"Set-Cookie", "plain=1"}, {"Location", "/next"}}));
     secureServer.Add(Reply(200, "ok"));
     EXPECT_TRUE(engine->FetchPage(relay.Address() + "/first", Target()));
     ASSERT_EQ(secureServer.Requests().size(), 2u);
@@ -204,7 +207,8 @@ TEST_F(TlsFetch, SecureCookiesTravelOnlyOverHttps)
         << secureServer.Requests()[1];
 
     // Over http it stays behind, though the server set it.
-    server.Add(Reply(302, "", {{"Set-Cookie", "session=abc; Secure"}, {"Set-Cookie", "plain=1"}, {"Location", "/next"}}));
+    server.Add(
+        Reply(302, "", {{"Set-Cookie", "session=abc; Secure"}, {"Set-Cookie", "plain=1"}, {"Location", "/next"}}));
     server.Add(Reply(200, "ok"));
     EXPECT_TRUE(engine->FetchPage("http://" + server.HostPort() + "/first", Target()));
     ASSERT_EQ(server.Requests().size(), 2u);
@@ -225,7 +229,8 @@ TEST_F(TlsFetch, AServerThatClosesEndsTheReplyAsAPlainCloseWould)
         std::string body;
     };
     const Case cases[] = {
-        {"body until the close", test::RawReply("HTTP/1.1 200 OK\r\n\r\nfino alla chiusura"), true, "fino alla chiusura"},
+        {"body until the close", test::RawReply("HTTP/1.1 200 OK\r\n\r\nfino alla chiusura"), true,
+         "fino alla chiusura"},
         {"closed before the status line", test::RawReply(""), false, "old content"},
         {"body shorter than its length", test::RawReply("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc"), false,
          "old content"},
@@ -238,7 +243,8 @@ TEST_F(TlsFetch, AServerThatClosesEndsTheReplyAsAPlainCloseWould)
         EXPECT_EQ(ReadWholeFile(Target()), c.body);
         if (!c.fetched) {
             ASSERT_TRUE(engine->LastFetchFailure());
-            EXPECT_EQ(engine->LastFetchFailure()->kind, FetchFailureKind::closed) << engine->LastFetchFailure()->technical;
+            EXPECT_EQ(engine->LastFetchFailure()->kind, FetchFailureKind::closed)
+                << engine->LastFetchFailure()->technical;
         }
     }
 }
@@ -261,13 +267,16 @@ public:
     {
         m_thread = std::thread([this, answer = std::move(answer), stall] {
             const int client = ::accept(m_listener.fd, nullptr, nullptr);
-            if (client < 0)
+            if (client < 0) {
                 return;
-            if (!stall)
+            }
+            if (!stall) {
                 (void)!::write(client, answer.data(), answer.size());
+            }
             // Held open until the test is over, so that the client sees no close.
-            while (!m_done)
+            while (!m_done) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
             ::close(client);
         });
     }
@@ -294,7 +303,8 @@ TEST_F(TlsFetch, GarbageOrSilenceInsteadOfAHandshakeEndsWithinTheLimits)
     limits.idle = std::chrono::milliseconds(300);
     const auto fetch = [&limits](const std::string& url) {
         try {
-            http::Get(url, std::nullopt, [](const char*, std::size_t) {}, limits);
+            http::Get(
+                url, std::nullopt, [](const char*, std::size_t) {}, limits);
         } catch (const http::FetchError& error) {
             return error.Failure();
         }

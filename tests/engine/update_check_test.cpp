@@ -56,7 +56,8 @@ TEST_F(UpdateCheck, ComparesThePublishedTextWithTheOwnVersion)
                 EXPECT_EQ(window.information, std::vector<std::string> {kNewVersion});
                 EXPECT_EQ(window.openedAddresses, std::vector<std::string> {DownloadPage()});
             } else {
-                EXPECT_EQ(window.information, manual ? std::vector<std::string> {kNothingNew} : std::vector<std::string> {});
+                EXPECT_EQ(window.information,
+                          manual ? std::vector<std::string> {kNothingNew} : std::vector<std::string> {});
                 EXPECT_TRUE(window.openedAddresses.empty());
             }
             EXPECT_FALSE(FileExists(temp.File("upd.tmp")));
@@ -68,8 +69,9 @@ TEST_F(UpdateCheck, TheMessageComesBeforeTheDownloadPage)
 {
     server.Add(Reply(200, "3.0.0.0"));
     engine.CheckForUpdates(true);
-    EXPECT_EQ(window.calls, (std::vector<std::string> {"status:  Ricerca in corso...", "exchange",
-                                                        std::string("information: ") + kNewVersion, "open: " + DownloadPage()}));
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string> {"status:  Ricerca in corso...", "exchange",
+                                         std::string("information: ") + kNewVersion, "open: " + DownloadPage()}));
 }
 
 TEST_F(UpdateCheck, AutomaticCheckRunsOnceButTheButtonEveryTime)
@@ -95,7 +97,8 @@ TEST_F(UpdateCheck, ACheckOnDemandFirstMeansNoAutomaticCheckLater)
     server.Add(Reply(200, "page"));
     engine.CheckForUpdates(true);
     EXPECT_TRUE(engine.FetchPage(UrlOf("/page"), temp.File("reply")));
-    EXPECT_EQ(server.Requests(), (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/page")}));
+    EXPECT_EQ(server.Requests(),
+              (std::vector<std::string> {ExpectedRequest("/lastver.txt"), ExpectedRequest("/page")}));
 }
 
 TEST_F(UpdateCheck, AnUnreachableServiceIsFileNotFoundAndLeavesNoFile)

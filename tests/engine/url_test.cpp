@@ -17,7 +17,8 @@ TEST(ParseUrl, SplitsSchemeHostPortAndTarget)
     const Case cases[] = {
         {"http://www.example.it/it/italy/Inverse.aspx?qPhone=02+1234567", "http", "www.example.it", 80,
          "/it/italy/Inverse.aspx?qPhone=02+1234567"},
-        {"HTTP://Host:8631/api/api.php?s=1&cognome=De+Luca#frag", "http", "Host", 8631, "/api/api.php?s=1&cognome=De+Luca"},
+        {"HTTP://Host:8631/api/api.php?s=1&cognome=De+Luca#frag", "http", "Host", 8631,
+         "/api/api.php?s=1&cognome=De+Luca"},
         {"http://host", "http", "host", 80, "/"},
         {"http://host?x=1", "http", "host", 80, "/?x=1"},
         {"http://user:secret@host:81/p", "http", "host", 81, "/p"},
@@ -39,10 +40,21 @@ TEST(ParseUrl, SplitsSchemeHostPortAndTarget)
 
 TEST(ParseUrl, RefusesWhatCannotBeFetched)
 {
-    const char* refused[] = {"", "host/path", "http:/host", "http://", "http://:80/", "http://host:0/",
-                             "http://host:65536/", "http://host:8a/", "http://ho st/", "http://h:8pr:98/", "http://[::1/", "://host"};
-    for (const char* text : refused)
+    const char* refused[] = {"",
+                             "host/path",
+                             "http:/host",
+                             "http://",
+                             "http://:80/",
+                             "http://host:0/",
+                             "http://host:65536/",
+                             "http://host:8a/",
+                             "http://ho st/",
+                             "http://h:8pr:98/",
+                             "http://[::1/",
+                             "://host"};
+    for (const char* text : refused) {
         EXPECT_FALSE(ParseUrl(text).has_value()) << text;
+    }
 }
 
 TEST(ResolveReference, FollowsTheStandardResolution)

@@ -33,8 +33,9 @@ TEST(LeggiVersioneFile, SurvivesStripping)
     const std::string copy = folder.File("stripped");
     std::filesystem::copy_file(OwnExecutablePath(), copy);
     const std::string command = "strip --strip-all '" + copy + "' 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
+    if (std::system(command.c_str()) != 0) {
         GTEST_SKIP() << "strip is not available";
+    }
     EXPECT_EQ(LeggiVersioneFile(copy), kVersionText);
 }
 
@@ -42,12 +43,16 @@ TEST(LeggiVersioneFile, IsEmptyForFilesWithoutTheRecord)
 {
     ScopedTempFolder folder;
     WriteWholeFile(folder.File("text"), std::string(kVersionText) + "\n");
-    WriteWholeFile(folder.File("short-elf"), "\x7F" "ELF\x02\x01");
+    WriteWholeFile(folder.File("short-elf"),
+                   "\x7F"
+                   "ELF\x02\x01");
     WriteWholeFile(folder.File("empty"), "");
-    const std::string paths[] = {folder.File("text"), folder.File("short-elf"), folder.File("empty"),
-                                 folder.File("missing"), folder.Path(), "/bin/sh"};
-    for (const auto& path : paths)
+    const std::string paths[] = {folder.File("text"),  folder.File("short-elf"),
+                                 folder.File("empty"), folder.File("missing"),
+                                 folder.Path(),        "/bin/sh"};
+    for (const auto& path : paths) {
         EXPECT_EQ(LeggiVersioneFile(path), "") << path;
+    }
 }
 
 } // namespace
@@ -62,11 +67,13 @@ std::string WithOtherVersion(std::string image)
 {
     const std::string record(reinterpret_cast<const char*>(&kOwnVersionRecord), sizeof kOwnVersionRecord);
     VersionRecord other = kOwnVersionRecord;
-    for (auto& number : other.numbers)
+    for (auto& number : other.numbers) {
         number = static_cast<std::uint16_t>(number + 1);
+    }
     const std::size_t at = image.find(record);
-    if (at == std::string::npos)
+    if (at == std::string::npos) {
         return {};
+    }
     image.replace(at, record.size(), reinterpret_cast<const char*>(&other), sizeof other);
     return image;
 }

@@ -35,8 +35,10 @@ TEST(AgiQuotedName, QuotedAsAsteriskReadsOneArgument)
         {"cut to 50 characters", std::string(60, 'x'), "\"" + std::string(50, 'x') + "\""},
         {"50 characters counted as characters, not bytes", std::string(60, '\xE8'),
          "\"" + ReplaceAll(std::string(50, '\xE8'), "\xE8", "\xC3\xA8") + "\""},
-        {"cut before escaping, so no escape is split", std::string(49, 'a') + "\"\"", "\"" + std::string(49, 'a') + "\\\"\""},
-        {"controls do not count", std::string(10, '\x01') + std::string(50, 'y') + "z", "\"" + std::string(50, 'y') + "\""},
+        {"cut before escaping, so no escape is split", std::string(49, 'a') + "\"\"",
+         "\"" + std::string(49, 'a') + "\\\"\""},
+        {"controls do not count", std::string(10, '\x01') + std::string(50, 'y') + "z",
+         "\"" + std::string(50, 'y') + "\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -44,7 +46,8 @@ TEST(AgiQuotedName, QuotedAsAsteriskReadsOneArgument)
     }
 }
 
-const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+const std::string kWorkedExample =
+    ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
 
 std::string PageNaming(const std::string& name)
 {
@@ -88,22 +91,35 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
     };
     // The limits leave room for loading the phone-number tables, which count against them.
     const std::vector<Case> cases {
-        {"a holder found", "051 1234567", {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+        {"a holder found",
+         "051 1234567",
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
-        {"a whole number with the country code", "+390511234567", {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+        {"a whole number with the country code",
+         "+390511234567",
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
-        {"Asterisk refuses the command: still a quiet end", "0511234567",
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)}, "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\"",
+        {"Asterisk refuses the command: still a quiet end",
+         "0511234567",
+         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\"",
          "510 Invalid or unknown command\n"},
         {"no holder", "0511234567", {Reply(200, kVersionText), Reply(200, "<html>nessun risultato</html>")}, ""},
         {"the service fails", "0511234567", {Reply(200, kVersionText), Reply(500)}, ""},
         {"a foreign caller is never looked up", "+33142685300", {}, "", "", {"agi"}, 0},
-        {"a slow service: the lookup gives up within its limit", "0511234567", {Reply(200, kVersionText), hang}, "",
-         "", {"agi", "--limite", "2"}},
-        {"a slow service without --limite: the default limit ends it", "0511234567", {Reply(200, kVersionText), hang},
+        {"a slow service: the lookup gives up within its limit",
+         "0511234567",
+         {Reply(200, kVersionText), hang},
+         "",
+         "",
+         {"agi", "--limite", "2"}},
+        {"a slow service without --limite: the default limit ends it",
+         "0511234567",
+         {Reply(200, kVersionText), hang},
          ""},
         {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=2", "agi"}, 1},
-        {"a hostile name", "0511234567",
+        {"a hostile name",
+         "0511234567",
          {Reply(200, kVersionText), Reply(200, PageNaming("Bar \"Il \\Capo\"\r\nHANGUP\x07 e figli"))},
          "SET VARIABLE CALLERID(name) \"Bar \\\"Il \\\\Capo\\\"HANGUP e figli\""},
     };
@@ -111,8 +127,9 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         SCOPED_TRACE(c.name);
         const ScopedTempFolder temp;
         ScriptedHttpServer server;
-        for (const auto& reply : c.replies)
+        for (const auto& reply : c.replies) {
             server.Add(reply);
+        }
         PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, c.arguments,
                               {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
                                "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
@@ -127,10 +144,11 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         EXPECT_EQ(asterisk.Wait(), 0);
         EXPECT_EQ(server.Requests().size(), c.requests);
         // Asterisk logs the program's standard error: a quiet end after a lookup says why.
-        if (c.command.empty() || c.answer != "200 result=1\n")
+        if (c.command.empty() || c.answer != "200 result=1\n") {
             EXPECT_NE(asterisk.Errors(), "");
-        else
+        } else {
             EXPECT_EQ(asterisk.Errors(), "");
+        }
     }
 }
 
@@ -195,7 +213,8 @@ TEST(Agi, AFailureAndItsCauseGoToTheLog)
     asterisk.Write(Variables("0511234567"));
     EXPECT_EQ(asterisk.ReadToEnd(), "");
     EXPECT_EQ(asterisk.Wait(), 0);
-    EXPECT_EQ(asterisk.Errors(), "rubricon-lookup agi: I/O error 103.\nrubricon-lookup agi: il server ha risposto 500\n");
+    EXPECT_EQ(asterisk.Errors(),
+              "rubricon-lookup agi: I/O error 103.\nrubricon-lookup agi: il server ha risposto 500\n");
 }
 
 // A caller field of a megabyte once held the call for minutes: it is refused
@@ -212,7 +231,8 @@ TEST(Agi, AMegabyteCallerIsRefusedWithinTheLimit)
     EXPECT_EQ(asterisk.ReadToEnd(), "");
     EXPECT_EQ(asterisk.Wait(), 0);
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(asterisk.Errors(), "rubricon-lookup agi: Numero di telefono troppo lungo: " + std::string(24, '0') + "….\n");
+    EXPECT_EQ(asterisk.Errors(),
+              "rubricon-lookup agi: Numero di telefono troppo lungo: " + std::string(24, '0') + "….\n");
 }
 
 // Asterisk may close the pipe without waiting for the command's answer.

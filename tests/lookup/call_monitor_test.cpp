@@ -45,7 +45,8 @@ TEST(ReadMonitorLine, OnlyIncomingCallsWithACaller)
     const Case cases[] = {
         {"ring", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;", "16.12.26 14:03:11", "0612345678"},
         {"ring with CR", "16.12.26 14:03:11;RING;1;3471234567;5551234;SIP1;\r", "16.12.26 14:03:11", "3471234567"},
-        {"ring from abroad", "01.01.27 00:00:00;RING;2;+33142685300;5551234;SIP0;", "01.01.27 00:00:00", "+33142685300"},
+        {"ring from abroad", "01.01.27 00:00:00;RING;2;+33142685300;5551234;SIP0;", "01.01.27 00:00:00",
+         "+33142685300"},
         {"withheld caller", "16.12.26 14:03:11;RING;0;;5551234;SIP0;", "16.12.26 14:03:11", ""},
         {"outgoing call", "16.12.26 14:03:11;CALL;0;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
         {"connect", "16.12.26 14:03:15;CONNECT;0;0;0612345678;", std::nullopt, std::nullopt},
@@ -53,8 +54,8 @@ TEST(ReadMonitorLine, OnlyIncomingCallsWithACaller)
         {"missing last separator", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0", std::nullopt, std::nullopt},
         {"a field too many", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;x;", std::nullopt, std::nullopt},
         {"letters in the caller", "16.12.26 14:03:11;RING;0;06\x1B[2J;5551234;SIP0;", "16.12.26 14:03:11", "06\x1B[2J"},
-        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;", "16.12.26 14:03:11",
-         std::string(21, '1')},
+        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;",
+         "16.12.26 14:03:11", std::string(21, '1')},
         {"a foreign number written with blanks", "16.12.26 14:03:11;RING;0;+44 20 7946 0958;5551234;SIP0;",
          "16.12.26 14:03:11", "+44 20 7946 0958"},
         {"a bad time", "16.12.2026 14:03;RING;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
@@ -81,20 +82,13 @@ TEST(ParseMonitorAddress, HostAndPort)
         std::optional<std::string> host, port;
     };
     const Case cases[] = {
-        {"192.168.178.1", "192.168.178.1", "1012"},
-        {"fritz.box:1012", "fritz.box", "1012"},
-        {"127.0.0.1:4000", "127.0.0.1", "4000"},
-        {"[::1]", "::1", "1012"},
-        {"[fe80::1]:1013", "fe80::1", "1013"},
-        {"", std::nullopt, std::nullopt},
-        {":1012", std::nullopt, std::nullopt},
-        {"router:", std::nullopt, std::nullopt},
-        {"router:porta", std::nullopt, std::nullopt},
-        {"router:0", std::nullopt, std::nullopt},
-        {"router:65536", std::nullopt, std::nullopt},
-        {"::1", std::nullopt, std::nullopt},
-        {"[::1", std::nullopt, std::nullopt},
-        {"[::1]x", std::nullopt, std::nullopt},
+        {"192.168.178.1", "192.168.178.1", "1012"},   {"fritz.box:1012", "fritz.box", "1012"},
+        {"127.0.0.1:4000", "127.0.0.1", "4000"},      {"[::1]", "::1", "1012"},
+        {"[fe80::1]:1013", "fe80::1", "1013"},        {"", std::nullopt, std::nullopt},
+        {":1012", std::nullopt, std::nullopt},        {"router:", std::nullopt, std::nullopt},
+        {"router:porta", std::nullopt, std::nullopt}, {"router:0", std::nullopt, std::nullopt},
+        {"router:65536", std::nullopt, std::nullopt}, {"::1", std::nullopt, std::nullopt},
+        {"[::1", std::nullopt, std::nullopt},         {"[::1]x", std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -128,8 +122,9 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
     std::vector<std::string> looked, notified;
     const LookFunction look = [&](const std::string& prefix, const std::string& number, LookupClock::time_point) {
         looked.push_back(prefix + "|" + number);
-        if (number == "1234567")
+        if (number == "1234567") {
             return found;
+        }
         return CallerAnswer {LookupOutcome::noHolder, {}, kNoRecognisableResult, std::nullopt};
     };
     const NotifyFunction notify = [&](const std::string& title, const std::string& body) -> std::optional<std::string> {
@@ -137,22 +132,25 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
         return std::nullopt;
     };
     std::ostringstream out, err, json, jsonErr;
-    for (const char* line : {"16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", "16.12.26 14:03:12;CALL;0;0;0511234567;5551234;SIP0;",
-                             "16.12.26 14:04:00;RING;1;0519999999;5551234;SIP0;", "16.12.26 14:05:00;RING;2;+33142685300;5551234;SIP0;"}) {
+    for (const char* line :
+         {"16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", "16.12.26 14:03:12;CALL;0;0;0511234567;5551234;SIP0;",
+          "16.12.26 14:04:00;RING;1;0519999999;5551234;SIP0;", "16.12.26 14:05:00;RING;2;+33142685300;5551234;SIP0;"}) {
         HandleMonitorLine(line, look, notify, false, out, err);
         HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
     }
-    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t0511234567\tCaffè \"Roma\"\n"
-                         "16.12.26 14:04:00\t0519999999\tsconosciuto\n"
-                         "16.12.26 14:05:00\t+33142685300\tsconosciuto\n");
-    EXPECT_EQ(json.str(), "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"0511234567\", \"nominativo\": \"Caffè \\\"Roma\\\"\", "
-                          "\"numero\": \"\", \"comune\": \"Forlì (FC)\", \"cap\": \"\", \"indirizzo\": \"\", \"mappa\": \"\", "
-                          "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n"
-                          "{\"ora\": \"16.12.26 14:04:00\", \"chiamante\": \"0519999999\", "
-                          "\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"fisso\", "
-                          "\"distretto\": \"Bologna\"}\n"
-                          "{\"ora\": \"16.12.26 14:05:00\", \"chiamante\": \"+33142685300\", "
-                          "\"errore\": \"Il numero +33142685300 non è un numero italiano.\"}\n");
+    EXPECT_EQ(out.str(),
+              "16.12.26 14:03:11\t0511234567\tCaffè \"Roma\"\n"
+              "16.12.26 14:04:00\t0519999999\tsconosciuto\n"
+              "16.12.26 14:05:00\t+33142685300\tsconosciuto\n");
+    EXPECT_EQ(json.str(),
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"0511234567\", \"nominativo\": \"Caffè \\\"Roma\\\"\", "
+              "\"numero\": \"\", \"comune\": \"Forlì (FC)\", \"cap\": \"\", \"indirizzo\": \"\", \"mappa\": \"\", "
+              "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n"
+              "{\"ora\": \"16.12.26 14:04:00\", \"chiamante\": \"0519999999\", "
+              "\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"fisso\", "
+              "\"distretto\": \"Bologna\"}\n"
+              "{\"ora\": \"16.12.26 14:05:00\", \"chiamante\": \"+33142685300\", "
+              "\"errore\": \"Il numero +33142685300 non è un numero italiano.\"}\n");
     EXPECT_EQ(jsonErr.str(), "");
     // The foreign number is never looked up.
     EXPECT_EQ(looked, (std::vector<std::string> {"051|1234567", "051|1234567", "051|9999999", "051|9999999"}));
@@ -173,31 +171,42 @@ TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
         return std::nullopt;
     };
     std::ostringstream out, err, json, jsonErr;
-    for (const std::string& caller : std::vector<std::string> {"+44 20 7946 0958", "", "06\x1B[2J", std::string(5000, '1'), "Caff\xE8"}) {
+    for (const std::string& caller :
+         std::vector<std::string> {"+44 20 7946 0958", "", "06\x1B[2J", std::string(5000, '1'), "Caff\xE8"}) {
         const std::string line = "16.12.26 14:03:11;RING;0;" + caller + ";5551234;SIP0;";
         HandleMonitorLine(line, look, notify, false, out, err);
         HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
     }
     EXPECT_EQ(looked, std::vector<std::string> {});
-    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t+44 20 7946 0958\tsconosciuto\n"
-                         "16.12.26 14:03:11\t\tsconosciuto\n"
-                         "16.12.26 14:03:11\t06?[2J\tsconosciuto\n"
-                         "16.12.26 14:03:11\t" + std::string(5000, '1') + "\tsconosciuto\n"
-                         "16.12.26 14:03:11\tCaffè\tsconosciuto\n");
+    EXPECT_EQ(out.str(),
+              "16.12.26 14:03:11\t+44 20 7946 0958\tsconosciuto\n"
+              "16.12.26 14:03:11\t\tsconosciuto\n"
+              "16.12.26 14:03:11\t06?[2J\tsconosciuto\n"
+              "16.12.26 14:03:11\t" +
+                  std::string(5000, '1') +
+                  "\tsconosciuto\n"
+                  "16.12.26 14:03:11\tCaffè\tsconosciuto\n");
     // The withheld caller is no error.
-    EXPECT_EQ(err.str(), "+44 20 7946 0958: Il numero +44 20 7946 0958 non è un numero italiano.\n"
-                         "06?[2J: Numero di telefono non valido: 06?[2J.\n" +
-                             std::string(5000, '1') + ": Numero di telefono troppo lungo: " + std::string(24, '1') + "….\n"
-                             "Caffè: Numero di telefono non valido: Caffè.\n");
-    EXPECT_EQ(json.str(), "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"+44 20 7946 0958\", "
-                          "\"errore\": \"Il numero +44 20 7946 0958 non è un numero italiano.\"}\n"
-                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"\", \"errore\": \"Numero nascosto\"}\n"
-                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"06\\u001b[2J\", "
-                          "\"errore\": \"Numero di telefono non valido: 06\\u001b[2J.\"}\n"
-                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"" + std::string(5000, '1') + "\", "
-                          "\"errore\": \"Numero di telefono troppo lungo: " + std::string(24, '1') + "….\"}\n"
-                          "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"Caffè\", "
-                          "\"errore\": \"Numero di telefono non valido: Caffè.\"}\n");
+    EXPECT_EQ(err.str(),
+              "+44 20 7946 0958: Il numero +44 20 7946 0958 non è un numero italiano.\n"
+              "06?[2J: Numero di telefono non valido: 06?[2J.\n" +
+                  std::string(5000, '1') + ": Numero di telefono troppo lungo: " + std::string(24, '1') +
+                  "….\n"
+                  "Caffè: Numero di telefono non valido: Caffè.\n");
+    EXPECT_EQ(json.str(),
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"+44 20 7946 0958\", "
+              "\"errore\": \"Il numero +44 20 7946 0958 non è un numero italiano.\"}\n"
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"\", \"errore\": \"Numero nascosto\"}\n"
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"06\\u001b[2J\", "
+              "\"errore\": \"Numero di telefono non valido: 06\\u001b[2J.\"}\n"
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"" +
+                  std::string(5000, '1') +
+                  "\", "
+                  "\"errore\": \"Numero di telefono troppo lungo: " +
+                  std::string(24, '1') +
+                  "….\"}\n"
+                  "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"Caffè\", "
+                  "\"errore\": \"Numero di telefono non valido: Caffè.\"}\n");
     EXPECT_EQ(notified, (std::vector<std::string> {"sconosciuto|+44 20 7946 0958", "sconosciuto|numero nascosto",
                                                    "sconosciuto|06?[2J", "sconosciuto|" + std::string(5000, '1'),
                                                    "sconosciuto|Caffè"}));
@@ -211,10 +220,11 @@ TEST(ToldOnce, AFailureIsToldAgainOnlyAfterASuccess)
         return works[call++] ? std::nullopt : std::optional<std::string>("nessun servizio");
     });
     std::vector<std::optional<std::string>> told;
-    for (std::size_t i = 0; i < works.size(); ++i)
+    for (std::size_t i = 0; i < works.size(); ++i) {
         told.push_back(once("t", "b"));
-    EXPECT_EQ(told, (std::vector<std::optional<std::string>> {"nessun servizio", std::nullopt, std::nullopt, std::nullopt,
-                                                              "nessun servizio", std::nullopt}));
+    }
+    EXPECT_EQ(told, (std::vector<std::optional<std::string>> {"nessun servizio", std::nullopt, std::nullopt,
+                                                              std::nullopt, "nessun servizio", std::nullopt}));
 }
 
 // A router's call monitor on 127.0.0.1: each connection gets its lines;
@@ -241,25 +251,29 @@ private:
         int held = -1;
         for (std::size_t i = 0; i < m_connections.size() && !m_stopping; ++i) {
             const int fd = ::accept(m_listener.fd, nullptr, nullptr);
-            if (fd < 0)
+            if (fd < 0) {
                 break;
+            }
             ++m_accepted;
             const std::string& text = m_connections[i];
             (void)!::write(fd, text.data(), text.size());
-            if (i + 1 < m_connections.size())
+            if (i + 1 < m_connections.size()) {
                 ::close(fd);
-            else
+            } else {
                 held = fd;
+            }
         }
         // Anything else is refused until the test ends.
         while (!m_stopping) {
             const int fd = ::accept(m_listener.fd, nullptr, nullptr);
-            if (fd < 0)
+            if (fd < 0) {
                 break;
+            }
             ::close(fd);
         }
-        if (held >= 0)
+        if (held >= 0) {
             ::close(held);
+        }
     }
 
     test::LoopbackListener m_listener;
@@ -269,20 +283,24 @@ private:
     std::thread m_thread;
 };
 
-const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+const std::string kWorkedExample =
+    ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
 
 // The update check, then a holder named after each number, except 051 9999999, which has none.
 ScriptedReply Directory(const std::string& request)
 {
     const std::string line = request.substr(0, request.find("\r\n"));
-    if (line.starts_with("GET /lastver.txt "))
+    if (line.starts_with("GET /lastver.txt ")) {
         return Reply(200, kVersionText);
+    }
     const std::string prefix = "GET /it/italy/Inverse.aspx?qPhone=";
-    if (!line.starts_with(prefix))
+    if (!line.starts_with(prefix)) {
         return Reply(404);
+    }
     const std::string asked = line.substr(prefix.size(), line.find(' ', 4) - prefix.size());
-    if (asked == "051+9999999")
+    if (asked == "051+9999999") {
         return Reply(200, "<html>nessun risultato</html>");
+    }
     return Reply(200, ReplaceAll(kWorkedExample, "Pasticceria Aurora", "Titolare " + asked));
 }
 
@@ -322,8 +340,9 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
     EXPECT_EQ(listener.ReadLine(200ms), std::nullopt);
     listener.Kill();
     std::vector<std::string> requests;
-    for (const auto& request : services.Requests())
+    for (const auto& request : services.Requests()) {
         requests.push_back(request.substr(0, request.find(" HTTP/1.1")));
+    }
     EXPECT_EQ(requests, (std::vector<std::string> {"GET /lastver.txt", "GET /it/italy/Inverse.aspx?qPhone=051+1234567",
                                                    "GET /it/italy/Inverse.aspx?qPhone=051+9999999",
                                                    "GET /it/italy/Inverse.aspx?qPhone=347+1234567",
@@ -333,8 +352,9 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
 std::size_t Occurrences(const std::string& text, const std::string& word)
 {
     std::size_t count = 0;
-    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+    for (auto at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) {
         ++count;
+    }
     return count;
 }
 
@@ -346,8 +366,9 @@ TEST(Ascolta, KeepsTryingARouterThatIsDown)
                           {"TEMP=" + temp.Path(), "LC_MESSAGES=it_IT.UTF-8"}, temp.Path());
     // Refused at once, it waits and tries again instead of ending.
     const auto until = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), "non risponde") < 2)
+    while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), "non risponde") < 2) {
         std::this_thread::sleep_for(50ms);
+    }
     EXPECT_GE(Occurrences(listener.Errors(), "non risponde"), 2u) << listener.Errors();
     // The system's words in the user's language.
     EXPECT_GE(Occurrences(listener.Errors(), "non risponde (Connessione rifiutata)\n"), 2u) << listener.Errors();
@@ -362,12 +383,13 @@ TEST(Ascolta, LeavesNoFolderBehind)
     const ScopedTempFolder temp;
     const int port = test::FreeLoopbackPort();
     const auto startListener = [&] {
-        auto listener = std::make_unique<PipedProgram>(RUBRICON_LOOKUP_EXECUTABLE,
-                                                       std::vector<std::string> {"ascolta", "127.0.0.1:" + std::to_string(port)},
-                                                       std::vector<std::string> {"TEMP=" + temp.Path()}, outputs.Path());
+        auto listener = std::make_unique<PipedProgram>(
+            RUBRICON_LOOKUP_EXECUTABLE, std::vector<std::string> {"ascolta", "127.0.0.1:" + std::to_string(port)},
+            std::vector<std::string> {"TEMP=" + temp.Path()}, outputs.Path());
         const auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until && Occurrences(listener->Errors(), "non risponde") < 1)
+        while (std::chrono::steady_clock::now() < until && Occurrences(listener->Errors(), "non risponde") < 1) {
             std::this_thread::sleep_for(20ms);
+        }
         return listener;
     };
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -404,8 +426,9 @@ TEST(Ascolta, AnOverLongLineEndsTheConnectionClearly)
     EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
     listener.Kill();
     const std::string errors = listener.Errors();
-    EXPECT_EQ(Occurrences(errors, "rubricon-lookup ascolta: il monitor delle chiamate ha mandato una riga di oltre 64 KB: "
-                                  "connessione chiusa\n"),
+    EXPECT_EQ(Occurrences(errors,
+                          "rubricon-lookup ascolta: il monitor delle chiamate ha mandato una riga di oltre 64 KB: "
+                          "connessione chiusa\n"),
               1u)
         << errors;
     EXPECT_EQ(Occurrences(errors, "Element not found"), 0u) << errors;
@@ -416,8 +439,9 @@ std::vector<std::string> AnnouncedWaits(const std::string& errors)
 {
     std::vector<std::string> waits;
     const std::string mark = "nuovo tentativo tra ";
-    for (auto at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1))
+    for (auto at = errors.find(mark); at != std::string::npos; at = errors.find(mark, at + 1)) {
         waits.push_back(errors.substr(at + mark.size(), errors.find('\n', at) - at - mark.size()));
+    }
     return waits;
 }
 
@@ -435,8 +459,9 @@ TEST(Ascolta, ARouterThatClosesAtOnceIsWaitedForLongerEachTime)
                           temp.Path());
     EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
     const auto until = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < until && AnnouncedWaits(listener.Errors()).size() < 5)
+    while (std::chrono::steady_clock::now() < until && AnnouncedWaits(listener.Errors()).size() < 5) {
         std::this_thread::sleep_for(50ms);
+    }
     listener.Kill();
     EXPECT_EQ(AnnouncedWaits(listener.Errors()), (std::vector<std::string> {"1 s", "2 s", "4 s", "1 s", "2 s"}));
 }
@@ -451,12 +476,14 @@ public:
             sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
             sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
                                      kVtable, this) < 0 ||
-            sd_bus_request_name(m_bus, "org.freedesktop.Notifications", 0) < 0)
+            sd_bus_request_name(m_bus, "org.freedesktop.Notifications", 0) < 0) {
             throw std::runtime_error("cannot serve notifications on " + address);
+        }
         m_thread = std::thread([this] {
             while (!m_stopping) {
-                if (sd_bus_process(m_bus, nullptr) > 0)
+                if (sd_bus_process(m_bus, nullptr) > 0) {
                     continue;
+                }
                 sd_bus_wait(m_bus, 100000);
             }
         });
@@ -478,8 +505,9 @@ public:
     std::vector<std::string> CallsOnceThereAre(std::size_t count) const
     {
         const auto until = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < until && Calls().size() < count)
+        while (std::chrono::steady_clock::now() < until && Calls().size() < count) {
             std::this_thread::sleep_for(20ms);
+        }
         return Calls();
     }
 
@@ -489,8 +517,9 @@ private:
         const char *application = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
         std::uint32_t replaces = 0;
         const int read = sd_bus_message_read(message, "susss", &application, &replaces, &icon, &summary, &body);
-        if (read < 0)
+        if (read < 0) {
             return read;
+        }
         auto* recorder = static_cast<RecordingNotifications*>(self);
         const std::lock_guard lock(recorder->m_mutex);
         recorder->m_calls.push_back(std::string(application) + "|" + summary + "|" + body);
@@ -501,15 +530,18 @@ private:
     {
         sd_bus_message* reply = nullptr;
         int result = sd_bus_message_new_method_return(message, &reply);
-        if (result < 0)
+        if (result < 0) {
             return result;
+        }
         std::vector<char*> capabilities;
-        for (const auto& capability : static_cast<RecordingNotifications*>(self)->m_capabilities)
+        for (const auto& capability : static_cast<RecordingNotifications*>(self)->m_capabilities) {
             capabilities.push_back(const_cast<char*>(capability.c_str()));
+        }
         capabilities.push_back(nullptr);
         result = sd_bus_message_append_strv(reply, capabilities.data());
-        if (result >= 0)
+        if (result >= 0) {
             result = sd_bus_send(nullptr, reply, nullptr);
+        }
         sd_bus_message_unref(reply);
         return result;
     }
@@ -534,9 +566,10 @@ private:
 class PrivateSessionBus {
 public:
     explicit PrivateSessionBus(std::vector<std::string> capabilities)
-        : m_daemon("/usr/bin/dbus-daemon",
-                   {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + m_folder.Path(), "--print-address=1"},
-                   {"PATH=/usr/bin:/bin"}, m_folder.Path()),
+        : m_daemon(
+              "/usr/bin/dbus-daemon",
+              {"--session", "--nofork", "--nopidfile", "--address=unix:dir=" + m_folder.Path(), "--print-address=1"},
+              {"PATH=/usr/bin:/bin"}, m_folder.Path()),
           m_address(ReadAddress(m_daemon)), m_notifications(m_address, std::move(capabilities))
     {
     }
@@ -549,8 +582,9 @@ private:
     static std::string ReadAddress(PipedProgram& daemon)
     {
         const auto address = daemon.ReadLine();
-        if (!address)
+        if (!address) {
             throw std::runtime_error("dbus-daemon gave no address: " + daemon.Errors());
+        }
         return *address;
     }
 
@@ -565,9 +599,11 @@ std::unique_ptr<PipedProgram> NotifyingListener(const ScriptedCallMonitor& monit
                                                 const PrivateSessionBus& bus)
 {
     return std::make_unique<PipedProgram>(
-        RUBRICON_LOOKUP_EXECUTABLE, std::vector<std::string> {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+        RUBRICON_LOOKUP_EXECUTABLE,
+        std::vector<std::string> {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
         std::vector<std::string> {"TEMP=" + bus.Folder(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
-                                  "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()},
+                                  "RUBRICON_DIRECTORY_HOST=" + services.HostPort(),
+                                  "DBUS_SESSION_BUS_ADDRESS=" + bus.Address()},
         bus.Folder());
 }
 
@@ -577,7 +613,8 @@ class BareSessionBus {
 public:
     BareSessionBus()
         : m_config(WriteConfig(m_folder)),
-          m_daemon("/usr/bin/dbus-daemon", {"--config-file=" + m_config, "--nofork", "--nopidfile", "--print-address=1"},
+          m_daemon("/usr/bin/dbus-daemon",
+                   {"--config-file=" + m_config, "--nofork", "--nopidfile", "--print-address=1"},
                    {"PATH=/usr/bin:/bin"}, m_folder.Path()),
           m_address(m_daemon.ReadLine().value_or(""))
     {
@@ -614,7 +651,8 @@ TEST(Ascolta, NotificationsThatCannotBeShownAreToldOnce)
     } cases[] = {
         {"no bus named, none where the user's would be, in Italian", "", "it_IT.UTF-8",
          "rubricon-lookup ascolta: bus di sessione non raggiungibile: Nessun supporto trovato\n"},
-        {"the same in English", "", "C", "rubricon-lookup ascolta: bus di sessione non raggiungibile: No medium found\n"},
+        {"the same in English", "", "C",
+         "rubricon-lookup ascolta: bus di sessione non raggiungibile: No medium found\n"},
         {"the bus named is not there", "unix:path=" + bare.Folder() + "/missing", "it_IT.UTF-8",
          "rubricon-lookup ascolta: bus di sessione non raggiungibile: File o directory non esistente\n"},
         {"no notification service", bare.Address(), "it_IT.UTF-8",
@@ -624,13 +662,16 @@ TEST(Ascolta, NotificationsThatCannotBeShownAreToldOnce)
         SCOPED_TRACE(c.name);
         ScriptedHttpServer services;
         services.AnswerWith(Directory);
-        const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
-                                           "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"
-                                           "16.12.26 09:00:03;RING;3;3471234567;5551234;SIP0;\n"});
+        const ScriptedCallMonitor monitor(
+            {"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
+             "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"
+             "16.12.26 09:00:03;RING;3;3471234567;5551234;SIP0;\n"});
         std::vector<std::string> environment {"TEMP=" + bare.Folder(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
-                                              "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "LC_MESSAGES=" + c.language};
-        if (!c.busAddress.empty())
+                                              "RUBRICON_DIRECTORY_HOST=" + services.HostPort(),
+                                              "LC_MESSAGES=" + c.language};
+        if (!c.busAddress.empty()) {
             environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + c.busAddress);
+        }
         PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
                               {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())}, environment,
                               bare.Folder());
@@ -650,8 +691,9 @@ TEST(Ascolta, NotifiesOnTheSessionBus)
     const PrivateSessionBus bus({"body"});
     ScriptedHttpServer services;
     services.AnswerWith(Directory);
-    const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
-                                       "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
+    const ScriptedCallMonitor monitor(
+        {"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
+         "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
     const auto listener = NotifyingListener(monitor, services, bus);
     EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
     EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
@@ -678,8 +720,9 @@ TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
         const PrivateSessionBus bus(entry.capabilities);
         ScriptedHttpServer services;
         services.AnswerWith([](const std::string& request) {
-            if (request.starts_with("GET /lastver.txt "))
+            if (request.starts_with("GET /lastver.txt ")) {
                 return Reply(200, kVersionText);
+            }
             return Reply(200, ReplaceAll(kWorkedExample, "Bologna", "Bologna <a href=\"x\">B&amp;B</a>"));
         });
         const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"});

@@ -21,20 +21,25 @@ using test::ScriptedHttpServer;
 using test::ScriptedReply;
 using test::TlsRelay;
 
-const std::string kWorkedExample = test::ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+const std::string kWorkedExample =
+    test::ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
 
 // Both services at once: the update check, the reverse page and the two directory searches.
 ScriptedReply Services(const std::string& request)
 {
     const std::string line = request.substr(0, request.find("\r\n"));
-    if (line.starts_with("GET /lastver.txt "))
+    if (line.starts_with("GET /lastver.txt ")) {
         return Reply(200, kVersionText);
-    if (line.starts_with("GET /it/italy/Inverse.aspx?qPhone=051+1234567 "))
+    }
+    if (line.starts_with("GET /it/italy/Inverse.aspx?qPhone=051+1234567 ")) {
         return Reply(200, kWorkedExample);
-    if (line.starts_with("GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma "))
+    }
+    if (line.starts_with("GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma ")) {
         return Reply(200, "Rossi Mario, Via Po 1~~~~Rossi Anna, Via Po 3");
-    if (line.starts_with("GET /api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=1 "))
+    }
+    if (line.starts_with("GET /api/api.php?s=2&dove=Roma&indirizzo=Via+Po&nc=1 ")) {
         return test::ChunkedReply(200, {"Rossi Mario, ", "Via Po 1"});
+    }
     return Reply(404);
 }
 
@@ -52,8 +57,8 @@ protected:
     test::TestAuthority authority {"Rubricon test authority"};
 
     // The built program with only these services and this authority trusted.
-    ProgramOutcome Run(const std::vector<std::string>& arguments, const std::string& reverse, const std::string& directory,
-                       const std::vector<std::string>& extraEnvironment = {})
+    ProgramOutcome Run(const std::vector<std::string>& arguments, const std::string& reverse,
+                       const std::string& directory, const std::vector<std::string>& extraEnvironment = {})
     {
         const ScopedTempFolder temp(false);
         std::vector<std::string> environment {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + reverse,
@@ -95,8 +100,9 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
     server.AnswerWith(Services);
     const std::string tls1Config = relayFolder.File("tls1.cnf");
     // A system that lets TLS 1.0 through must not make this program accept it.
-    test::WriteWholeFile(tls1Config, "openssl_conf = conf\n[conf]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n"
-                                     "[tls]\nMinProtocol = TLSv1\nCipherString = DEFAULT:@SECLEVEL=0\n");
+    test::WriteWholeFile(tls1Config,
+                         "openssl_conf = conf\n[conf]\nssl_conf = ssl\n[ssl]\nsystem_default = tls\n"
+                         "[tls]\nMinProtocol = TLSv1\nCipherString = DEFAULT:@SECLEVEL=0\n");
     struct Case {
         const char* name;
         test::ServerCertificate certificate;
@@ -115,8 +121,8 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
         const ScopedTempFolder folder(false);
         const TlsRelay relay(c.certificate, server.Port(), folder.Path(), c.tls1Only);
         // The update check meets the directory service first.
-        ProgramOutcome outcome = Run({"nome", "Rossi", "", "Roma"}, server.HostPort(), relay.Address(),
-                                     {"OPENSSL_CONF=" + tls1Config});
+        ProgramOutcome outcome =
+            Run({"nome", "Rossi", "", "Roma"}, server.HostPort(), relay.Address(), {"OPENSSL_CONF=" + tls1Config});
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, "File not found.\n" + c.reason + "\n");
@@ -127,8 +133,9 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
         EXPECT_EQ(outcome.out, "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"" + c.reason + "\"}\n");
     }
     // None of them got a request through.
-    for (const auto& request : server.Requests())
+    for (const auto& request : server.Requests()) {
         EXPECT_TRUE(request.starts_with("GET /lastver.txt ")) << request;
+    }
 }
 
 } // namespace

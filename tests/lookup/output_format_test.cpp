@@ -5,25 +5,27 @@
 namespace rubricon::lookup {
 namespace {
 
-const Contact kContact = {"Caff\xE8 \"Roma\"", "0511234567", "Forl\xEC (FC)", "47121", "Via Po 1",
-                          "http://h/it/italy/map.aspx?id=42&z=15"};
+const Contact kContact = {
+    "Caff\xE8 \"Roma\"", "0511234567", "Forl\xEC (FC)", "47121", "Via Po 1", "http://h/it/italy/map.aspx?id=42&z=15"};
 
 TEST(ContactText, SixLinesInUtf8AsStored)
 {
-    EXPECT_EQ(ContactText(kContact), "Nominativo: Caffè \"Roma\"\n"
-                                     "Numero di telefono: 0511234567\n"
-                                     "Comune: Forlì (FC)\n"
-                                     "CAP: 47121\n"
-                                     "Indirizzo: Via Po 1\n"
-                                     "Mappa: http://h/it/italy/map.aspx?id=42&z=15\n");
+    EXPECT_EQ(ContactText(kContact),
+              "Nominativo: Caffè \"Roma\"\n"
+              "Numero di telefono: 0511234567\n"
+              "Comune: Forlì (FC)\n"
+              "CAP: 47121\n"
+              "Indirizzo: Via Po 1\n"
+              "Mappa: http://h/it/italy/map.aspx?id=42&z=15\n");
     EXPECT_EQ(ContactText({}), "Nominativo: \nNumero di telefono: \nComune: \nCAP: \nIndirizzo: \nMappa: \n");
 }
 
 TEST(ContactJson, OneObjectWithEscapedUtf8)
 {
-    EXPECT_EQ(ContactJson(kContact),
-              "{\"nominativo\": \"Caffè \\\"Roma\\\"\", \"numero\": \"0511234567\", \"comune\": \"Forlì (FC)\", "
-              "\"cap\": \"47121\", \"indirizzo\": \"Via Po 1\", \"mappa\": \"http://h/it/italy/map.aspx?id=42&z=15\"}\n");
+    EXPECT_EQ(
+        ContactJson(kContact),
+        "{\"nominativo\": \"Caffè \\\"Roma\\\"\", \"numero\": \"0511234567\", \"comune\": \"Forlì (FC)\", "
+        "\"cap\": \"47121\", \"indirizzo\": \"Via Po 1\", \"mappa\": \"http://h/it/italy/map.aspx?id=42&z=15\"}\n");
 }
 
 TEST(ListOutput, LinesInTextAndJson)
@@ -57,8 +59,9 @@ TEST(TerminalOutput, ControlCharactersShowAsQuestionMarks)
     contact.phone = "02\n1234567";
     contact.town = "Roma\x7F\x9D";
     contact.cap = "001\t84";
-    EXPECT_EQ(ContactText(contact), "Nominativo: Rossi?]0;titolo?\nNumero di telefono: 02?1234567\nComune: Roma??\n"
-                                    "CAP: 001\t84\nIndirizzo: \nMappa: \n");
+    EXPECT_EQ(ContactText(contact),
+              "Nominativo: Rossi?]0;titolo?\nNumero di telefono: 02?1234567\nComune: Roma??\n"
+              "CAP: 001\t84\nIndirizzo: \nMappa: \n");
     EXPECT_EQ(ListText("A\x1B[2J\r\nB\rC\x81"), "A?[2J\nB?C?\n");
     EXPECT_EQ(ListJson("A\x1B[2J\x9D"), "{\"risultati\": [\"A\\u001b[2J\\u009d\"]}\n");
 }
@@ -88,10 +91,14 @@ TEST(JsonString, BytesOfEveryKindOfCharacter)
         {"every other C0 control in lower-case hex", std::string("\0\x01\x0B\x0E\x1B\x1F", 6),
          "\"\\u0000\\u0001\\u000b\\u000e\\u001b\\u001f\""},
         {"space and tilde stay", " ~", "\" ~\""},
-        {"DEL", "a\x7F" "b", "\"a\\u007fb\""},
+        {"DEL",
+         "a\x7F"
+         "b",
+         "\"a\\u007fb\""},
         {"C1 controls", "\xC2\x80\xC2\x81\xC2\x9B\xC2\x9F", "\"\\u0080\\u0081\\u009b\\u009f\""},
         {"no-break space and Latin-1 letters stay", "\xC2\xA0\xC3\xA0\xC3\xBF", "\"\xC2\xA0\xC3\xA0\xC3\xBF\""},
-        {"euro sign and curly quotes stay", "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D", "\"\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D\""},
+        {"euro sign and curly quotes stay", "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D",
+         "\"\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D\""},
         {"four-byte character stays", "\xF0\x9F\x93\x9E", "\"\xF0\x9F\x93\x9E\""},
         {"line separators stay", "\xE2\x80\xA8\xE2\x80\xA9", "\"\xE2\x80\xA8\xE2\x80\xA9\""},
     };
@@ -105,14 +112,17 @@ TEST(JsonString, BytesOfEveryKindOfCharacter)
 TEST(JsonOutput, EveryWindows1252ByteInAMember)
 {
     std::string all;
-    for (int byte = 1; byte < 256; ++byte)
+    for (int byte = 1; byte < 256; ++byte) {
         all += static_cast<char>(byte);
+    }
     const std::string expected =
         "{\"errore\": \"\\u0001\\u0002\\u0003\\u0004\\u0005\\u0006\\u0007\\u0008\\t\\n\\u000b\\u000c\\r\\u000e\\u000f"
-        "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u001f"
+        "\\u0010\\u0011\\u0012\\u0013\\u0014\\u0015\\u0016\\u0017\\u0018\\u0019\\u001a\\u001b\\u001c\\u001d\\u001e\\u00"
+        "1f"
         " !\\\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\\\]^_`abcdefghijklmnopqrstuvwxyz{|}~\\u007f"
         "€\\u0081‚ƒ„…†‡ˆ‰Š‹Œ\\u008dŽ\\u008f\\u0090‘’“”•–—˜™š›œ\\u009džŸ"
-        "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯°±²³´µ¶·¸¹º»¼½¾¿ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ\", "
+        "\xC2\xA0¡¢£¤¥¦§¨©ª«¬\xC2\xAD®¯°±²³´µ¶·¸¹º»¼½¾¿ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏÐÑÒÓÔÕÖ×ØÙÚÛÜÝÞßàáâãäåæçèéêëìíîïðñòóôõö÷øùúûüýþÿ"
+        "\", "
         "\"dettaglio\": \"\\\"\\\\\"}\n";
     EXPECT_EQ(ErrorJson(all, std::string("\"\\")), expected);
 }

@@ -20,9 +20,11 @@ TEST(ProxyCause, NamesTheProxyWhenTheFailureIsItsOwn)
         {"a refused tunnel names the proxy once",
          {FetchFailureKind::tunnelRefused, 403, "", "", "sito.test:443"},
          "il proxy 10.0.0.1:3128 ha rifiutato il tunnel verso sito.test:443 (risposta 403)"},
-        {"the site's status", {FetchFailureKind::httpStatus, 404},
+        {"the site's status",
+         {FetchFailureKind::httpStatus, 404},
          "il server ha risposto 404 (attraverso il proxy 10.0.0.1:3128)"},
-        {"a timeout anywhere on the way", {FetchFailureKind::timedOut},
+        {"a timeout anywhere on the way",
+         {FetchFailureKind::timedOut},
          "tempo scaduto (attraverso il proxy 10.0.0.1:3128)"},
     };
     for (const Case& c : cases) {

@@ -3,8 +3,8 @@
 #include "loopback.h"
 #include "piped_program.h"
 #include "run_program.h"
-#include "scripted_http_server.h"
 #include "scoped_temp_folder.h"
+#include "scripted_http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ using test::ProgramOutcome;
 using test::RawReply;
 using test::ReadWholeFile;
 using test::Reply;
+using test::ScopedTempFolder;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
-using test::ScopedTempFolder;
 using test::WriteWholeFile;
 
 // Runs the built program with only the given environment.
@@ -43,9 +43,11 @@ std::string RequestLine(const std::string& request)
     return request.substr(0, request.find("\r\n"));
 }
 
-const std::string kWorkedExample = ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
-const std::string kNewVersion = "E' disponibile per il download una nuova versione di Rubricon.\n"
-                                "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.\n";
+const std::string kWorkedExample =
+    ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
+const std::string kNewVersion =
+    "E' disponibile per il download una nuova versione di Rubricon.\n"
+    "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.\n";
 
 // Every case talks to a fresh scripted server that stands for both services; "{HOST}" in
 // the expectations stands for its address.
@@ -76,7 +78,8 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          0,
          "{\"nominativo\": \"Pasticceria Aurora\", \"numero\": \"0511234567\", \"comune\": \"Bologna (BO)\", "
-         "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": \"http://{HOST}/it/italy/map.aspx?id=42&z=15\"}\n",
+         "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": "
+         "\"http://{HOST}/it/italy/map.aspx?id=42&z=15\"}\n",
          "",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"nome from UTF-8 arguments to UTF-8 lines",
@@ -92,7 +95,8 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          0,
          "{\"risultati\": [\"A\", \"B\"]}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
+         {"GET /lastver.txt HTTP/1.1",
+          "GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
         {"no result: error on stderr only",
          {"nome", "Rossi", "", "Roma"},
          {Reply(200, kVersionText), Reply(200, "NORES")},
@@ -161,25 +165,21 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {Reply(200, kVersionText),
           Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1-->")},
          0,
-         "Nominativo: Bar Sport\nNumero di telefono: 021234567\nComune: \nCAP: \nIndirizzo: \nMappa: http://{HOST}/it/italy/\n",
+         "Nominativo: Bar Sport\nNumero di telefono: 021234567\nComune: \nCAP: \nIndirizzo: \nMappa: "
+         "http://{HOST}/it/italy/\n",
          "",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"the address marker alone is a result",
          {"numero", "02", "1234567"},
-         {Reply(200, kVersionText),
-          Reply(200, "<div class=\"result-box-col\"><div><strong>Via Po 1, 10123 Torino</strong></div>\" class=\"result-link-map\"")},
+         {Reply(200, kVersionText), Reply(200,
+                                          "<div class=\"result-box-col\"><div><strong>Via Po 1, 10123 "
+                                          "Torino</strong></div>\" class=\"result-link-map\"")},
          0,
          "Nominativo: \nNumero di telefono: 021234567\nComune: Torino\nCAP: 10123\nIndirizzo: Via Po 1\n"
          "Mappa: http://{HOST}/it/italy/Torino</strong></div>\n",
          "",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
-        {"empty field check",
-         {"numero", "", "1234567"},
-         {},
-         1,
-         "",
-         "Numero di telefono non specificato.\n",
-         {}},
+        {"empty field check", {"numero", "", "1234567"}, {}, 1, "", "Numero di telefono non specificato.\n", {}},
         {"character that Windows-1252 lacks",
          {"nome", "Ωmega", "", "Roma"},
          {},
@@ -223,7 +223,8 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"--proxy", "{HOST}", "--json", "nome", "Rossi", "", "Roma"},
          {Reply(200, kVersionText), Reply(404)},
          1,
-         "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 404 (attraverso il proxy {HOST})\"}\n",
+         "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 404 (attraverso il proxy "
+         "{HOST})\"}\n",
          "",
          {"GET http://directory.test/lastver.txt HTTP/1.1",
           "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
@@ -307,7 +308,8 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {Reply(200, kVersionText), Reply(200, kWorkedExample)},
          0,
          "{\"nominativo\": \"Pasticceria Aurora\", \"numero\": \"0511234567\", \"comune\": \"Bologna (BO)\", "
-         "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": \"http://{HOST}/it/italy/map.aspx?id=42&z=15\", "
+         "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": "
+         "\"http://{HOST}/it/italy/map.aspx?id=42&z=15\", "
          "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
          "",
          {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
@@ -323,25 +325,31 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
         SCOPED_TRACE(c.name);
         const ScopedTempFolder temp;
         ScriptedHttpServer server;
-        for (const auto& reply : c.replies)
+        for (const auto& reply : c.replies) {
             server.Add(reply);
-        const auto withHost = [&server](const std::string& text) { return ReplaceAll(text, "{HOST}", server.HostPort()); };
+        }
+        const auto withHost = [&server](const std::string& text) {
+            return ReplaceAll(text, "{HOST}", server.HostPort());
+        };
 
         // Through the proxy the services' names are never looked up: the scripted server gets every request.
         const std::string services = c.viaProxy ? "directory.test" : server.HostPort();
         std::vector<std::string> arguments;
-        for (const auto& argument : c.arguments)
+        for (const auto& argument : c.arguments) {
             arguments.push_back(withHost(argument));
+        }
         const ProgramOutcome outcome = RunLookup(
-            arguments, {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services, "RUBRICON_DIRECTORY_HOST=" + services},
+            arguments,
+            {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services, "RUBRICON_DIRECTORY_HOST=" + services},
             temp.Path());
 
         EXPECT_EQ(outcome.status, c.status);
         EXPECT_EQ(outcome.out, withHost(c.out));
         EXPECT_EQ(outcome.err, withHost(c.err));
         std::vector<std::string> requests;
-        for (const auto& request : server.Requests())
+        for (const auto& request : server.Requests()) {
             requests.push_back(RequestLine(request));
+        }
         EXPECT_EQ(requests, c.requests);
         // Each run's own folder is gone with everything in it, whatever the outcome.
         EXPECT_EQ(FolderEntries(temp.Path()), (std::vector<std::string> {"stderr", "stdout"}));
@@ -363,8 +371,9 @@ ScriptedReply PagePerNumber(const std::string& request)
         const std::string number = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
         return Reply(200, HolderPage(number));
     }
-    if (line.starts_with("GET /lastver.txt "))
+    if (line.starts_with("GET /lastver.txt ")) {
         return Reply(200, kVersionText);
+    }
     return Reply(404);
 }
 
@@ -372,9 +381,10 @@ ScriptedReply PagePerNumber(const std::string& request)
 // service is not running: the detail line says how to start it, and only then.
 TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
 {
-    const std::string hint = ": il servizio elenchi locale ({SERVICE}) non \xC3\xA8 in esecuzione: avviarlo con "
-                             "\xC2\xABsudo systemctl start rubricon-directory\xC2\xBB, o con \xC2\xABrubricon-directory "
-                             "serve\xC2\xBB da una copia compilata";
+    const std::string hint =
+        ": il servizio elenchi locale ({SERVICE}) non \xC3\xA8 in esecuzione: avviarlo con "
+        "\xC2\xABsudo systemctl start rubricon-directory\xC2\xBB, o con \xC2\xABrubricon-directory "
+        "serve\xC2\xBB da una copia compilata";
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -382,11 +392,17 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
         std::string err;
     };
     const std::vector<Case> cases {
-        {"the update check meets the stopped service", {"nome", "Rossi", "", "Roma"}, true,
+        {"the update check meets the stopped service",
+         {"nome", "Rossi", "", "Roma"},
+         true,
          "File not found.\nconnessione rifiutata" + hint + "\n"},
-        {"another host refused is only refused", {"numero", "02", "1234567"}, false,
+        {"another host refused is only refused",
+         {"numero", "02", "1234567"},
+         false,
          "I/O error 103.\nconnessione rifiutata\n"},
-        {"through a proxy the refusal is the proxy's", {"--proxy", "{DOWN}", "aggiornamenti"}, true,
+        {"through a proxy the refusal is the proxy's",
+         {"--proxy", "{DOWN}", "aggiornamenti"},
+         true,
          "File not found.\nil proxy {DOWN} ha rifiutato la connessione\n"},
     };
     for (const auto& c : cases) {
@@ -398,11 +414,13 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
         const std::string directory = c.directoryDown ? down : server.HostPort();
         const std::string reverse = c.directoryDown ? server.HostPort() : down;
         std::vector<std::string> arguments;
-        for (const auto& argument : c.arguments)
+        for (const auto& argument : c.arguments) {
             arguments.push_back(ReplaceAll(argument, "{DOWN}", down));
+        }
 
         const ProgramOutcome outcome = RunLookup(
-            arguments, {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + reverse, "RUBRICON_DIRECTORY_HOST=" + directory},
+            arguments,
+            {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + reverse, "RUBRICON_DIRECTORY_HOST=" + directory},
             temp.Path());
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
@@ -436,15 +454,18 @@ TEST(RubriconLookup, ParallelRunsWithOneTempNeverMixTheirFiles)
             for (int run = 0; run < kRunsEach; ++run) {
                 const std::string number = std::to_string(1000000 + lane * 10000 + run);
                 const ProgramOutcome outcome = RunLookup({"numero", "06", number}, environment, outputs.Path());
-                const std::string expected = "Nominativo: Titolare " + number + "\nNumero di telefono: 06" + number + "\n";
-                if (outcome.status != 0 || !outcome.out.starts_with(expected) || !outcome.err.empty())
-                    failures[lane].push_back(number + ": status " + std::to_string(outcome.status) + ", " + outcome.out +
-                                             outcome.err);
+                const std::string expected =
+                    "Nominativo: Titolare " + number + "\nNumero di telefono: 06" + number + "\n";
+                if (outcome.status != 0 || !outcome.out.starts_with(expected) || !outcome.err.empty()) {
+                    failures[lane].push_back(number + ": status " + std::to_string(outcome.status) + ", " +
+                                             outcome.out + outcome.err);
+                }
             }
         });
     }
-    for (auto& lane : lanes)
+    for (auto& lane : lanes) {
         lane.join();
+    }
 
     for (int lane = 0; lane < kProcesses; ++lane) {
         SCOPED_TRACE("lane " + std::to_string(lane));
@@ -457,31 +478,38 @@ TEST(RubriconLookup, ParallelRunsWithOneTempNeverMixTheirFiles)
 // program once used, and at the name of the user's own folder, stop nothing.
 TEST(RubriconLookup, AnotherUsersFilesInTheSharedFolderStopNothing)
 {
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         GTEST_SKIP() << "planting another user's files needs root";
+    }
     const ScopedTempFolder outputs(false);
     const ScopedTempFolder shared(false);
     ASSERT_EQ(::chmod(shared.Path().c_str(), 01777), 0);
     const std::string ownFolder = shared.File("rubricon-0");
     ASSERT_EQ(::mkdir(ownFolder.c_str(), 0777), 0);
     ASSERT_EQ(::chmod(ownFolder.c_str(), 0777), 0);
-    for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+    for (const std::string& path :
+         {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"}) {
         WriteWholeFile(path, "planted");
-    for (const std::string& path : {ownFolder, shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+    }
+    for (const std::string& path :
+         {ownFolder, shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"}) {
         ASSERT_EQ(::lchown(path.c_str(), 65534, 65534), 0) << path;
+    }
 
     ScriptedHttpServer server;
     server.AnswerWith(PagePerNumber);
     const ProgramOutcome outcome = RunLookup({"numero", "06", "5550123"},
-                                       {"TMPDIR=" + shared.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
-                                        "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
-                                       outputs.Path());
+                                             {"TMPDIR=" + shared.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
+                                              "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
+                                             outputs.Path());
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_TRUE(outcome.out.starts_with("Nominativo: Titolare 5550123\n")) << outcome.out;
     // Nothing of the other user's was touched, and nothing was put into their folder.
     EXPECT_EQ(FolderEntries(ownFolder), std::vector<std::string> {"rubricontemp.tmp"});
-    for (const std::string& path : {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"})
+    for (const std::string& path :
+         {shared.File("rubricontemp.tmp"), shared.File("upd.tmp"), ownFolder + "/rubricontemp.tmp"}) {
         EXPECT_EQ(ReadWholeFile(path), "planted") << path;
+    }
 }
 
 // The regular files anywhere under folder.
@@ -489,9 +517,11 @@ std::vector<std::string> FilesUnder(const std::string& folder)
 {
     std::vector<std::string> files;
     std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error))
+    for (std::filesystem::recursive_directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->is_regular_file(error)) {
             files.push_back(it->path().string());
+        }
     }
     return files;
 }
@@ -516,8 +546,9 @@ TEST(RubriconLookup, AStopSignalDuringAFetchLeavesNothingBehind)
                                    "RUBRICON_DIRECTORY_HOST=" + server.HostPort()},
                                   outputs.Path());
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < until && FilesUnder(temp.Path()).empty())
+        while (std::chrono::steady_clock::now() < until && FilesUnder(temp.Path()).empty()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         ASSERT_FALSE(FilesUnder(temp.Path()).empty()) << "the page never reached the disk: " << lookup.Errors();
         EXPECT_EQ(lookup.Stop(signal), signal);
         EXPECT_TRUE(std::filesystem::is_empty(temp.Path())) << FolderEntries(temp.Path()).front();
@@ -530,12 +561,13 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     const ProgramOutcome outcome = RunLookup({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [OPZIONI] COMANDO ARGOMENTI...\n"));
-    for (const char* line : {"  nome COGNOME NOME DOVE", "  numero NUMERO ", "  numeri ", "  agi ", "  ascolta HOST[:PORTA] ",
-                             "  --limite SECONDI ", "  --notifica ", "  -h, --help ", "  1  errore\n",
-                             "  2  riga di comando sbagliata\n",
-                             "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n",
-                             "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"})
+    for (const char* line :
+         {"  nome COGNOME NOME DOVE", "  numero NUMERO ", "  numeri ", "  agi ", "  ascolta HOST[:PORTA] ",
+          "  --limite SECONDI ", "  --notifica ", "  -h, --help ", "  1  errore\n", "  2  riga di comando sbagliata\n",
+          "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n",
+          "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"}) {
         EXPECT_NE(outcome.out.find(line), std::string::npos) << line;
+    }
     EXPECT_EQ(outcome.err, "");
 }
 

@@ -26,8 +26,9 @@ public:
     ~ScopedLocaleVariables()
     {
         const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             m_saved[i] ? ::setenv(names[i], m_saved[i]->c_str(), 1) : ::unsetenv(names[i]);
+        }
     }
 
 private:

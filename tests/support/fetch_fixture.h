@@ -29,16 +29,21 @@ protected:
         return ExpectedRequestTo(target, server.HostPort(), cookie);
     }
 
-    static std::string ExpectedRequestTo(const std::string& target, const std::string& host, const std::string& cookie = {})
+    static std::string ExpectedRequestTo(const std::string& target, const std::string& host,
+                                         const std::string& cookie = {})
     {
-        return "GET " + target + " HTTP/1.1\r\n"
+        return "GET " + target +
+               " HTTP/1.1\r\n"
                "Connection: Keep-Alive\r\n"
                "Cache-control: no-cache\r\n"
                "Proxy-Connection: Close\r\n"
-               "Host: " + host + "\r\n"
+               "Host: " +
+               host +
+               "\r\n"
                "Accept: text/html, */*\r\n"
                "Accept-Encoding: identity\r\n"
-               "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.0; it; rv:1.9.0.1) Gecko/2008070208 Firefox/3.0.1\r\n" +
+               "User-Agent: Mozilla/5.0 (Windows; U; Windows NT 6.0; it; rv:1.9.0.1) Gecko/2008070208 "
+               "Firefox/3.0.1\r\n" +
                (cookie.empty() ? std::string() : "Cookie: " + cookie + "\r\n") + "\r\n";
     }
 };

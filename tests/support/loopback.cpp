@@ -28,8 +28,9 @@ LoopbackListener Bind()
     socklen_t length = sizeof address;
     if (bound.fd < 0 || ::bind(bound.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(bound.fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (bound.fd >= 0)
+        if (bound.fd >= 0) {
             ::close(bound.fd);
+        }
         throw std::runtime_error("cannot bind a socket on 127.0.0.1");
     }
     bound.port = ntohs(address.sin_port);
@@ -59,8 +60,9 @@ int ConnectToLoopback(int port, bool wait)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
     const sockaddr_in address = LoopbackAddress(port);
-    if (fd < 0)
+    if (fd < 0) {
         return -1;
+    }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && wait) {
         ::close(fd);
         return -1;

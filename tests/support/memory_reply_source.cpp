@@ -38,8 +38,9 @@ public:
     {
         error_code error;
         const std::size_t copied = read_some(buffers, error);
-        if (error)
+        if (error) {
             throw boost::system::system_error(error);
+        }
         return copied;
     }
 
@@ -61,8 +62,9 @@ void MemoryReplySource::ReadSome(http::ReplyParser& parser, const char* step)
     error_code error;
     boost::beast::http::read_some(stream, m_buffer, parser, error);
     // need_buffer only says that body bytes wait for a piece to go into.
-    if (error && error != boost::beast::http::error::need_buffer)
+    if (error && error != boost::beast::http::error::need_buffer) {
         throw http::StepError(step, error);
+    }
 }
 
 } // namespace rubricon::test

@@ -19,8 +19,9 @@ PipedProgram::PipedProgram(const std::string& executable, const std::vector<std:
     : m_errPath(folder + "/stderr")
 {
     int input[2], output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot make the pipes");
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input[0], 0);
@@ -34,16 +35,18 @@ PipedProgram::PipedProgram(const std::string& executable, const std::vector<std:
     ::close(output[1]);
     m_input = input[1];
     m_output = output[0];
-    if (spawned != 0)
+    if (spawned != 0) {
         throw std::runtime_error("cannot start " + executable);
+    }
 }
 
 PipedProgram::~PipedProgram()
 {
     Kill();
     CloseInput();
-    if (m_output >= 0)
+    if (m_output >= 0) {
         ::close(m_output);
+    }
 }
 
 void PipedProgram::Write(const std::string& text)
@@ -53,18 +56,21 @@ void PipedProgram::Write(const std::string& text)
     std::size_t sent = 0;
     while (sent < text.size()) {
         const ssize_t n = ::write(m_input, text.data() + sent, text.size() - sent);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return;
+        }
         sent += static_cast<std::size_t>(n);
     }
 }
 
 void PipedProgram::CloseInput()
 {
-    if (m_input >= 0)
+    if (m_input >= 0) {
         ::close(m_input);
+    }
     m_input = -1;
 }
 
@@ -78,21 +84,27 @@ std::optional<std::string> PipedProgram::ReadLine(std::chrono::milliseconds wait
             m_pending.erase(0, end + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
             return std::nullopt;
+        }
         pollfd ready {m_output, POLLIN, 0};
         const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled < 0 && errno == EINTR)
+        if (polled < 0 && errno == EINTR) {
             continue;
-        if (polled <= 0)
+        }
+        if (polled <= 0) {
             return std::nullopt;
+        }
         char buffer[4096];
         const ssize_t n = ::read(m_output, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR) {
             continue;
-        if (n <= 0)
+        }
+        if (n <= 0) {
             return std::nullopt;
+        }
         m_pending.append(buffer, static_cast<std::size_t>(n));
     }
 }
@@ -100,8 +112,9 @@ std::optional<std::string> PipedProgram::ReadLine(std::chrono::milliseconds wait
 std::string PipedProgram::ReadToEnd(std::chrono::milliseconds wait)
 {
     std::string all;
-    while (const auto line = ReadLine(wait))
+    while (const auto line = ReadLine(wait)) {
         all += *line + "\n";
+    }
     all += m_pending;
     m_pending.clear();
     return all;
@@ -109,8 +122,9 @@ std::string PipedProgram::ReadToEnd(std::chrono::milliseconds wait)
 
 int PipedProgram::Wait()
 {
-    if (m_pid < 0)
+    if (m_pid < 0) {
         return -1;
+    }
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -120,8 +134,9 @@ int PipedProgram::Wait()
 
 int PipedProgram::Stop(int signal)
 {
-    if (m_pid < 0)
+    if (m_pid < 0) {
         return 0;
+    }
     ::kill(m_pid, signal);
     int status = 0;
     while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
@@ -132,8 +147,9 @@ int PipedProgram::Stop(int signal)
 
 void PipedProgram::Kill()
 {
-    if (m_pid < 0)
+    if (m_pid < 0) {
         return;
+    }
     ::kill(m_pid, SIGKILL);
     Wait();
 }

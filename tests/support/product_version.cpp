@@ -6,7 +6,8 @@ namespace {
 
 std::string Join(unsigned major, unsigned minor, unsigned patch, unsigned tweak)
 {
-    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + "." + std::to_string(tweak);
+    return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch) + "." +
+           std::to_string(tweak);
 }
 
 } // namespace

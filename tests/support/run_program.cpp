@@ -14,11 +14,13 @@ SpawnArrays ToSpawnArrays(const std::string& executable, const std::vector<std::
 {
     SpawnArrays arrays;
     arrays.argv.push_back(const_cast<char*>(executable.c_str()));
-    for (const auto& argument : arguments)
+    for (const auto& argument : arguments) {
         arrays.argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     arrays.argv.push_back(nullptr);
-    for (const auto& variable : environment)
+    for (const auto& variable : environment) {
         arrays.envp.push_back(const_cast<char*>(variable.c_str()));
+    }
     arrays.envp.push_back(nullptr);
     return arrays;
 }
@@ -38,8 +40,9 @@ ProgramOutcome RunProgram(const std::string& executable, const std::vector<std::
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (spawned != 0) {
         return outcome;
+    }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

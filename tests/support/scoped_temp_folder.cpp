@@ -13,12 +13,14 @@ namespace rubricon::test {
 ScopedTempFolder::ScopedTempFolder(bool asTemp) : m_asTemp(asTemp)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "rubricon-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
+    if (::mkdtemp(pattern.data()) == nullptr) {
         throw std::runtime_error("cannot create a temporary folder");
+    }
     m_path = pattern;
     if (m_asTemp) {
-        if (const char* previous = std::getenv("TEMP"))
+        if (const char* previous = std::getenv("TEMP")) {
             m_previousTemp = previous;
+        }
         ::setenv("TEMP", m_path.c_str(), 1);
     }
 }
@@ -26,10 +28,11 @@ ScopedTempFolder::ScopedTempFolder(bool asTemp) : m_asTemp(asTemp)
 ScopedTempFolder::~ScopedTempFolder()
 {
     if (m_asTemp) {
-        if (m_previousTemp)
+        if (m_previousTemp) {
             ::setenv("TEMP", m_previousTemp->c_str(), 1);
-        else
+        } else {
             ::unsetenv("TEMP");
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
@@ -45,8 +48,9 @@ void WriteWholeFile(const std::string& path, const std::string& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file)
+    if (!file) {
         throw std::runtime_error("cannot write " + path);
+    }
 }
 
 bool FileExists(const std::string& path)
@@ -58,8 +62,9 @@ bool FileExists(const std::string& path)
 std::vector<std::string> FolderEntries(const std::string& path)
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path))
+    for (const auto& entry : std::filesystem::directory_iterator(path)) {
         names.push_back(entry.path().filename().string());
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -22,8 +22,9 @@ std::string StatusLine(int status)
 std::string HeaderLines(const HeaderList& headers)
 {
     std::string lines;
-    for (const auto& [name, value] : headers)
+    for (const auto& [name, value] : headers) {
         lines += name + ": " + value + "\r\n";
+    }
     return lines;
 }
 
@@ -32,8 +33,9 @@ bool SendAll(int fd, const std::string& bytes)
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
+        if (n <= 0) {
             return false;
+        }
         sent += static_cast<std::size_t>(n);
     }
     return true;
@@ -43,7 +45,8 @@ bool SendAll(int fd, const std::string& bytes)
 
 ScriptedReply Reply(int status, const std::string& body, const HeaderList& headers)
 {
-    return {{{StatusLine(status) + HeaderLines(headers) + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body}}};
+    return {{{StatusLine(status) + HeaderLines(headers) + "Content-Length: " + std::to_string(body.size()) +
+              "\r\n\r\n" + body}}};
 }
 
 ScriptedReply ChunkedReply(int status, const std::vector<std::string>& chunks, const HeaderList& headers)
@@ -81,16 +84,19 @@ ScriptedHttpServer::~ScriptedHttpServer()
         std::lock_guard lock(m_mutex);
         m_stopping = true;
         // Wakes every client thread blocked in a read.
-        for (int fd : m_clientFds)
+        for (int fd : m_clientFds) {
             ::shutdown(fd, SHUT_RDWR);
+        }
     }
     m_stopped.notify_all();
     [[maybe_unused]] const auto ignored = ::write(m_wakeFds[1], "x", 1);
     m_acceptor.join();
-    for (auto& client : m_clients)
+    for (auto& client : m_clients) {
         client.join();
-    for (int fd : {m_listenFd, m_wakeFds[0], m_wakeFds[1]})
+    }
+    for (int fd : {m_listenFd, m_wakeFds[0], m_wakeFds[1]}) {
         ::close(fd);
+    }
 }
 
 std::string ScriptedHttpServer::HostPort() const
@@ -134,13 +140,16 @@ void ScriptedHttpServer::AcceptLoop()
     for (;;) {
         // A signal (setuid in a test's child sends one to every thread) only interrupts the wait.
         const int ready = ::poll(watched, 2, -1);
-        if (ready < 0 && errno == EINTR)
+        if (ready < 0 && errno == EINTR) {
             continue;
-        if (ready < 0 || (watched[1].revents & POLLIN))
+        }
+        if (ready < 0 || (watched[1].revents & POLLIN)) {
             break;
+        }
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         std::lock_guard lock(m_mutex);
         if (m_stopping) {
             ::close(fd);
@@ -169,8 +178,9 @@ void ScriptedHttpServer::Serve(int fd)
         std::size_t end;
         while ((end = received.find("\r\n\r\n")) == std::string::npos) {
             const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n < 0 && errno == EINTR)
+            if (n < 0 && errno == EINTR) {
                 continue;
+            }
             if (n <= 0) {
                 finish();
                 return;
@@ -197,8 +207,9 @@ void ScriptedHttpServer::Serve(int fd)
             haveReply = true;
         }
         received.erase(0, end + 4);
-        if (!haveReply)
+        if (!haveReply) {
             break;
+        }
         if (reply.hang) {
             WaitOrStop(std::chrono::hours(1));
             break;
@@ -209,13 +220,16 @@ void ScriptedHttpServer::Serve(int fd)
                 sent = false;
                 break;
             }
-            for (std::size_t i = 0; sent && i < piece.repeat; ++i)
+            for (std::size_t i = 0; sent && i < piece.repeat; ++i) {
                 sent = SendAll(fd, piece.bytes);
-            if (!sent)
+            }
+            if (!sent) {
                 break;
+            }
         }
-        if (!sent || !reply.keepOpen)
+        if (!sent || !reply.keepOpen) {
             break;
+        }
     }
     finish();
 }

@@ -17,8 +17,9 @@ void RunOpenssl(std::vector<std::string> arguments, const std::vector<std::strin
 {
     arguments.insert(arguments.begin() + 1, extra.begin(), extra.end());
     const ProgramOutcome outcome = RunProgram("/usr/bin/openssl", arguments, {}, folder);
-    if (outcome.status != 0)
+    if (outcome.status != 0) {
         throw std::runtime_error("openssl " + arguments[0] + " failed: " + outcome.err);
+    }
 }
 
 } // namespace
@@ -40,8 +41,9 @@ ServerCertificate TestAuthority::Issue(const std::vector<std::string>& names, bo
     RunOpenssl({"req", "-new", "-keyout", issued.key, "-out", base + ".csr", "-subj", "/CN=" + names.at(0)}, kNewKey,
                m_folder->Path());
     std::string altNames;
-    for (const auto& name : names)
+    for (const auto& name : names) {
         altNames += (altNames.empty() ? "" : ",") + (name.starts_with("IP:") ? name : "DNS:" + name);
+    }
     WriteWholeFile(base + ".ext", "subjectAltName=" + altNames + "\n");
     RunOpenssl({"x509", "-req", "-in", base + ".csr", "-CA", m_certificate, "-CAkey", m_key, "-CAcreateserial", "-out",
                 issued.certificate, "-extfile", base + ".ext", "-days", expired ? "-1" : "2"},

@@ -44,8 +44,9 @@ private slots:
         QCOMPARE(Child(m_list.get(), "Salva")->geometry(), QRect(152, 408, 177, 65));
         QCOMPARE(Child(m_list.get(), "Ritorna")->geometry(), QRect(336, 408, 177, 65));
         QVERIFY(static_cast<QPushButton*>(Child(m_list.get(), "Ritorna"))->isDefault());
-        for (const char* name : {"Lista", "Salva", "Ritorna"})
+        for (const char* name : {"Lista", "Salva", "Ritorna"}) {
             QVERIFY2(!Child(m_list.get(), name)->accessibleName().isEmpty(), name);
+        }
     }
 
     void keepsItsDesignedSizeAndItsControlsPlaces_data()
@@ -195,7 +196,8 @@ private slots:
         ClickSalva();
         QCOMPARE(m_scope->messages.size(), 1);
         QCOMPARE(m_scope->messages[0].caption, QString::fromLatin1(rubricon::kApplicationTitle));
-        QCOMPARE(m_scope->messages[0].text, QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
+        QCOMPARE(m_scope->messages[0].text,
+                 QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
         QCOMPARE(m_scope->messages[0].owner, m_list.get());
         QCOMPARE(Lista()->toPlainText(), QStringLiteral("A"));
     }

@@ -30,15 +30,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(248, 8, 197, 20) << QStringLiteral("Risultati della ricerca");
-        QTest::newRow("nominativo") << QStringLiteral("nominativo") << QRect(314, 69, 177, 21) << QStringLiteral("N.D.");
+        QTest::newRow("Label1") << QStringLiteral("Label1") << QRect(248, 8, 197, 20)
+                                << QStringLiteral("Risultati della ricerca");
+        QTest::newRow("nominativo") << QStringLiteral("nominativo") << QRect(314, 69, 177, 21)
+                                    << QStringLiteral("N.D.");
         QTest::newRow("numtel") << QStringLiteral("numtel") << QRect(314, 109, 177, 21) << QStringLiteral("N.D.");
         QTest::newRow("comune") << QStringLiteral("comune") << QRect(314, 160, 177, 21) << QStringLiteral("N.D.");
         QTest::newRow("CAP") << QStringLiteral("CAP") << QRect(314, 195, 177, 21) << QStringLiteral("N.D.");
         QTest::newRow("Indirizzo") << QStringLiteral("Indirizzo") << QRect(314, 229, 177, 21) << QStringLiteral("N.D.");
-        QTest::newRow("Ritorna") << QStringLiteral("Ritorna") << QRect(280, 296, 177, 65) << QStringLiteral("Ritorna alla pagina di ricerca");
+        QTest::newRow("Ritorna") << QStringLiteral("Ritorna") << QRect(280, 296, 177, 65)
+                                 << QStringLiteral("Ritorna alla pagina di ricerca");
         QTest::newRow("imgMap") << QStringLiteral("imgMap") << QRect(545, 232, 110, 105) << QString();
-        QTest::newRow("lblMappa") << QStringLiteral("lblMappa") << QRect(545, 343, 110, 16) << QStringLiteral("Visualizza mappa");
+        QTest::newRow("lblMappa") << QStringLiteral("lblMappa") << QRect(545, 343, 110, 16)
+                                  << QStringLiteral("Visualizza mappa");
     }
 
     void layout()
@@ -60,8 +64,9 @@ private slots:
             QVERIFY(button->isDefault());
         }
         // Fields, the button and the clickable label and picture are named for screen readers.
-        if (control->metaObject() != &QLabel::staticMetaObject)
+        if (control->metaObject() != &QLabel::staticMetaObject) {
             QVERIFY2(!control->accessibleName().isEmpty(), "no accessible name");
+        }
     }
 
     void window()
@@ -101,12 +106,18 @@ private slots:
         QTest::addColumn<int>("field");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("name with apostrophe") << int(CardField::nominativo) << QByteArray("D'Amico Nicol\xF2") << QStringLiteral("D'AMICO NICOLÒ");
-        QTest::newRow("town with a grave") << int(CardField::comune) << QByteArray("Cant\xF9") << QStringLiteral("CANTÙ");
-        QTest::newRow("phone as typed") << int(CardField::numtel) << QByteArray("02 1234567") << QStringLiteral("02 1234567");
+        QTest::newRow("name with apostrophe")
+            << int(CardField::nominativo) << QByteArray("D'Amico Nicol\xF2") << QStringLiteral("D'AMICO NICOLÒ");
+        QTest::newRow("town with a grave")
+            << int(CardField::comune) << QByteArray("Cant\xF9") << QStringLiteral("CANTÙ");
+        QTest::newRow("phone as typed") << int(CardField::numtel) << QByteArray("02 1234567")
+                                        << QStringLiteral("02 1234567");
         QTest::newRow("postal code") << int(CardField::CAP) << QByteArray("20121") << QStringLiteral("20121");
-        QTest::newRow("street with s caron and sharp s")
-            << int(CardField::Indirizzo) << QByteArray("Stra\xDF" "e \x9A") << QStringLiteral("STRAßE Š");
+        QTest::newRow("street with s caron and sharp s") << int(CardField::Indirizzo)
+                                                         << QByteArray(
+                                                                "Stra\xDF"
+                                                                "e \x9A")
+                                                         << QStringLiteral("STRAßE Š");
     }
 
     void fieldsShowUpperCase()
@@ -122,7 +133,8 @@ private slots:
     void mapAddressIsKeptAsItCame()
     {
         m_card->SetCardText(CardField::link, "http://host/it/italy/map.aspx?id=42&z=15");
-        QCOMPARE(static_cast<QLabel*>(Child(m_card.get(), "link"))->text(), QStringLiteral("http://host/it/italy/map.aspx?id=42&z=15"));
+        QCOMPARE(static_cast<QLabel*>(Child(m_card.get(), "link"))->text(),
+                 QStringLiteral("http://host/it/italy/map.aspx?id=42&z=15"));
         QVERIFY(Child(m_card.get(), "link")->isHidden());
     }
 
@@ -149,11 +161,13 @@ private slots:
         QTest::mouseClick(Child(m_card.get(), qPrintable(control)), Qt::LeftButton);
         if (opens) {
             QVERIFY(m_scope->messages.isEmpty());
-            QCOMPARE(m_scope->openedAddresses, QList<QUrl> {QUrl(QStringLiteral("http://host/it/italy/map.aspx?id=7"))});
+            QCOMPARE(m_scope->openedAddresses,
+                     QList<QUrl> {QUrl(QStringLiteral("http://host/it/italy/map.aspx?id=7"))});
         } else {
             QVERIFY(m_scope->openedAddresses.isEmpty());
             QCOMPARE(m_scope->messages.size(), 1);
-            QCOMPARE(m_scope->messages[0].text, QStringLiteral("Impossibile visualizzare la mappa: indirizzo non conosciuto!"));
+            QCOMPARE(m_scope->messages[0].text,
+                     QStringLiteral("Impossibile visualizzare la mappa: indirizzo non conosciuto!"));
             QVERIFY(m_card->isVisible());
         }
     }
@@ -169,8 +183,9 @@ private slots:
     void enterInAnyFieldReturns_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* name : {"nominativo", "numtel", "comune", "CAP", "Indirizzo", "Ritorna"})
+        for (const char* name : {"nominativo", "numtel", "comune", "CAP", "Indirizzo", "Ritorna"}) {
             QTest::newRow(name) << QString::fromLatin1(name);
+        }
     }
 
     void enterInAnyFieldReturns()
@@ -203,8 +218,9 @@ private slots:
         QStringList order;
         QWidget* widget = Child(m_card.get(), "nominativo");
         for (int i = 0; i < 6; ++i, widget = widget->nextInFocusChain()) {
-            while (widget->focusPolicy() == Qt::NoFocus)
+            while (widget->focusPolicy() == Qt::NoFocus) {
                 widget = widget->nextInFocusChain();
+            }
             order << widget->objectName();
         }
         QCOMPARE(order, (QStringList {"nominativo", "numtel", "comune", "CAP", "Indirizzo", "Ritorna"}));
@@ -232,8 +248,8 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         QTest::newRow("name") << int(CardField::nominativo) << QStringLiteral("nominativo")
                               << QByteArray("Pasticceria e Caff\xE8 della Stazione di Santa Maria");
-        QTest::newRow("town with an apostrophe") << int(CardField::comune) << QStringLiteral("comune")
-                                                 << QByteArray("Sant'Agata di Militello (ME)");
+        QTest::newRow("town with an apostrophe")
+            << int(CardField::comune) << QStringLiteral("comune") << QByteArray("Sant'Agata di Militello (ME)");
         QTest::newRow("street") << int(CardField::Indirizzo) << QStringLiteral("Indirizzo")
                                 << QByteArray("Strada Provinciale per San Giovanni in Persiceto 245/A");
     }
@@ -252,8 +268,9 @@ private slots:
         m_card->ShowCard();
         QVERIFY(QTest::qWaitForWindowActive(m_card.get()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != edit; ++tabs)
+        for (int tabs = 0; tabs < 6 && QApplication::focusWidget() != edit; ++tabs) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
         QCOMPARE(QApplication::focusWidget(), edit);
         QCOMPARE(edit->cursorPosition(), 0);
         QVERIFY(!edit->hasSelectedText());

@@ -1,7 +1,7 @@
 #include "engine/build_config.h"
+#include "program_windows.h"
 #include "ui/blocking_run.h"
 #include "ui/clickable_label.h"
-#include "program_windows.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,14 +74,18 @@ private slots:
             {"PortaProxy", {562, 149, 52, 21}, "Porta", false},
             {"btnProxy", {488, 176, 81, 25}, "OK", false},
             {"Image2", {345, 392, 114, 114}, "", true},
-            {"Label12", {460, 401, 223, 96},
-             " Si accettano donazioni, anche in forma anonima, tramite PayPal, cliccando sul bottone predisposto nel sito "
-             "ufficiale di Rubricon. Ogni donazione, anche piccola, è gradita. Il programma è comunque funzionante al 100%.",
+            {"Label12",
+             {460, 401, 223, 96},
+             " Si accettano donazioni, anche in forma anonima, tramite PayPal, cliccando sul bottone predisposto nel "
+             "sito "
+             "ufficiale di Rubricon. Ogni donazione, anche piccola, è gradita. Il programma è comunque funzionante al "
+             "100%.",
              true},
         };
-        for (const auto& control : controls)
-            QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.geometry << QString::fromUtf8(control.text)
-                                        << control.shown;
+        for (const auto& control : controls) {
+            QTest::newRow(control.name) << QString::fromLatin1(control.name) << control.geometry
+                                        << QString::fromUtf8(control.text) << control.shown;
+        }
     }
 
     void layout()
@@ -96,9 +100,9 @@ private slots:
         if (auto* field = qobject_cast<QLineEdit*>(control)) {
             QCOMPARE(field->text(), text);
             QCOMPARE(field->cursorPosition(), 0);
-        } else if (auto* button = qobject_cast<QPushButton*>(control))
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
             QCOMPARE(button->text(), text);
-        else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
+        } else if (auto* label = qobject_cast<QLabel*>(control); label != nullptr && !text.isEmpty()) {
             QCOMPARE(label->text(), text);
             QCOMPARE(label->textFormat(), Qt::PlainText);
         }
@@ -157,7 +161,10 @@ private slots:
         QCOMPARE(m_windows->form1->StatusPanelText(3), QString());
     }
 
-    void productLinkShowsTheAddress() { QCOMPARE(Label("GOURL")->text(), QString::fromStdString(m_windows->server->HostPort())); }
+    void productLinkShowsTheAddress()
+    {
+        QCOMPARE(Label("GOURL")->text(), QString::fromStdString(m_windows->server->HostPort()));
+    }
 
     void leftoverReplyFileGoesAtStartAndAtEnd()
     {
@@ -165,8 +172,9 @@ private slots:
         const QString update = m_windows->scope->TempFile(QStringLiteral("upd.tmp"));
         WriteWholeFile(reply, "old");
         WriteWholeFile(update, rubricon::kVersionText);
-        auto form = std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()},
-                                              m_windows->scope->TempFolder());
+        auto form =
+            std::make_unique<TForm1>(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()},
+                                     m_windows->scope->TempFolder());
         QVERIFY(!QFile::exists(reply));
         QVERIFY(QFile::exists(update));
         QVERIFY(!form->Engine().State().UpdateChecked);
@@ -196,13 +204,19 @@ private slots:
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("chosen");
         QTest::newRow("cognome") << QStringLiteral("cognome") << int(Qt::LeftButton) << QStringLiteral("CercaNum");
-        QTest::newRow("nome, right button") << QStringLiteral("nome") << int(Qt::RightButton) << QStringLiteral("CercaNum");
-        QTest::newRow("citta, middle button") << QStringLiteral("citta") << int(Qt::MiddleButton) << QStringLiteral("CercaNum");
-        QTest::newRow("NumCiv is the address search") << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
-        QTest::newRow("Localita, right button") << QStringLiteral("Localita") << int(Qt::RightButton) << QStringLiteral("CercaLoc");
+        QTest::newRow("nome, right button")
+            << QStringLiteral("nome") << int(Qt::RightButton) << QStringLiteral("CercaNum");
+        QTest::newRow("citta, middle button")
+            << QStringLiteral("citta") << int(Qt::MiddleButton) << QStringLiteral("CercaNum");
+        QTest::newRow("NumCiv is the address search")
+            << QStringLiteral("NumCiv") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
+        QTest::newRow("Localita, right button")
+            << QStringLiteral("Localita") << int(Qt::RightButton) << QStringLiteral("CercaLoc");
         QTest::newRow("Ind") << QStringLiteral("Ind") << int(Qt::LeftButton) << QStringLiteral("CercaLoc");
-        QTest::newRow("PrefNumTel") << QStringLiteral("PrefNumTel") << int(Qt::LeftButton) << QStringLiteral("CercaNominativo");
-        QTest::newRow("NumTel, right button") << QStringLiteral("NumTel") << int(Qt::RightButton) << QStringLiteral("CercaNominativo");
+        QTest::newRow("PrefNumTel") << QStringLiteral("PrefNumTel") << int(Qt::LeftButton)
+                                    << QStringLiteral("CercaNominativo");
+        QTest::newRow("NumTel, right button")
+            << QStringLiteral("NumTel") << int(Qt::RightButton) << QStringLiteral("CercaNominativo");
     }
 
     void mousePressChoosesTheDefaultSearch()
@@ -233,16 +247,25 @@ private slots:
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("pressed");
         QTest::newRow("at start, from cognome") << QString() << QStringLiteral("cognome") << QStringLiteral("CercaNum");
-        QTest::newRow("tabbed to NumTel without a press") << QString() << QStringLiteral("NumTel") << QStringLiteral("CercaNum");
-        QTest::newRow("after a press in NumTel") << QStringLiteral("NumTel") << QStringLiteral("NumTel") << QStringLiteral("CercaNominativo");
-        QTest::newRow("after a press in Ind") << QStringLiteral("Ind") << QStringLiteral("Ind") << QStringLiteral("CercaLoc");
-        QTest::newRow("after a press in Localita") << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaLoc");
-        QTest::newRow("after a press in NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("CercaLoc");
-        QTest::newRow("tabbed from Localita to citta") << QStringLiteral("Localita") << QStringLiteral("citta") << QStringLiteral("CercaLoc");
-        QTest::newRow("in the proxy port field") << QStringLiteral("Ind") << QStringLiteral("PortaProxy") << QStringLiteral("CercaLoc");
-        QTest::newRow("focused update button") << QStringLiteral("NumTel") << QStringLiteral("btnUpdate") << QStringLiteral("btnUpdate");
+        QTest::newRow("tabbed to NumTel without a press")
+            << QString() << QStringLiteral("NumTel") << QStringLiteral("CercaNum");
+        QTest::newRow("after a press in NumTel")
+            << QStringLiteral("NumTel") << QStringLiteral("NumTel") << QStringLiteral("CercaNominativo");
+        QTest::newRow("after a press in Ind")
+            << QStringLiteral("Ind") << QStringLiteral("Ind") << QStringLiteral("CercaLoc");
+        QTest::newRow("after a press in Localita")
+            << QStringLiteral("Localita") << QStringLiteral("Localita") << QStringLiteral("CercaLoc");
+        QTest::newRow("after a press in NumCiv")
+            << QStringLiteral("NumCiv") << QStringLiteral("NumCiv") << QStringLiteral("CercaLoc");
+        QTest::newRow("tabbed from Localita to citta")
+            << QStringLiteral("Localita") << QStringLiteral("citta") << QStringLiteral("CercaLoc");
+        QTest::newRow("in the proxy port field")
+            << QStringLiteral("Ind") << QStringLiteral("PortaProxy") << QStringLiteral("CercaLoc");
+        QTest::newRow("focused update button")
+            << QStringLiteral("NumTel") << QStringLiteral("btnUpdate") << QStringLiteral("btnUpdate");
         QTest::newRow("focused reset button") << QString() << QStringLiteral("btnReset") << QStringLiteral("btnReset");
-        QTest::newRow("focused search button that is not default") << QString() << QStringLiteral("CercaLoc") << QStringLiteral("CercaLoc");
+        QTest::newRow("focused search button that is not default")
+            << QString() << QStringLiteral("CercaLoc") << QStringLiteral("CercaLoc");
     }
 
     void enterPressesTheDefaultOrTheFocusedButton()
@@ -251,10 +274,12 @@ private slots:
         QFETCH(QString, focus);
         QFETCH(QString, pressed);
         OpenProxyEditor();
-        if (!pressedField.isEmpty())
+        if (!pressedField.isEmpty()) {
             QTest::mouseClick(Child(m_windows->form1.get(), qPrintable(pressedField)), Qt::LeftButton);
+        }
         Child(m_windows->form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
-        const QMap<QString, int> clicks = CountClicks([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
+        const QMap<QString, int> clicks =
+            CountClicks([&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); });
         QCOMPARE(clicks, (QMap<QString, int> {{pressed, 1}}));
     }
 
@@ -291,8 +316,9 @@ private slots:
     void escapeClearsFiveFieldsWhereverTheFocusIs_data()
     {
         QTest::addColumn<QString>("focus");
-        for (const char* focus : {"cognome", "Ind", "btnUpdate", "CercaNominativo", "HostProxy"})
+        for (const char* focus : {"cognome", "Ind", "btnUpdate", "CercaNominativo", "HostProxy"}) {
             QTest::newRow(focus) << QString::fromLatin1(focus);
+        }
     }
 
     void escapeClearsFiveFieldsWhereverTheFocusIs()
@@ -300,14 +326,17 @@ private slots:
         QFETCH(QString, focus);
         OpenProxyEditor();
         QTest::mouseClick(Child(m_windows->form1.get(), "Ind"), Qt::LeftButton);
-        const char* all[] = {"cognome", "nome", "citta", "PrefNumTel", "NumTel", "Ind", "NumCiv", "Localita", "HostProxy", "PortaProxy"};
-        for (const char* name : all)
+        const char* all[] = {"cognome", "nome",   "citta",    "PrefNumTel", "NumTel",
+                             "Ind",     "NumCiv", "Localita", "HostProxy",  "PortaProxy"};
+        for (const char* name : all) {
             Field(name)->setText(QStringLiteral("x"));
+        }
         Child(m_windows->form1.get(), qPrintable(focus))->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         for (const char* name : all) {
-            const bool cleared = QByteArray(name) == "cognome" || QByteArray(name) == "nome" || QByteArray(name) == "citta"
-                                 || QByteArray(name) == "PrefNumTel" || QByteArray(name) == "NumTel";
+            const bool cleared = QByteArray(name) == "cognome" || QByteArray(name) == "nome" ||
+                                 QByteArray(name) == "citta" || QByteArray(name) == "PrefNumTel" ||
+                                 QByteArray(name) == "NumTel";
             QCOMPARE(Field(name)->text(), cleared ? QString() : QStringLiteral("x"));
         }
         ExpectDefault(QStringLiteral("CercaLoc"));
@@ -317,10 +346,12 @@ private slots:
     void proxyEditorTakesThePlaceOfTheCredits()
     {
         QTest::mouseClick(Child(m_windows->form1.get(), "ConfProxy"), Qt::LeftButton);
-        for (const char* hidden : {"Label8", "Label9", "ConfProxy"})
+        for (const char* hidden : {"Label8", "Label9", "ConfProxy"}) {
             QVERIFY2(Child(m_windows->form1.get(), hidden)->isHidden(), hidden);
-        for (const char* shown : {"HostProxy", "PortaProxy", "btnProxy"})
+        }
+        for (const char* shown : {"HostProxy", "PortaProxy", "btnProxy"}) {
             QVERIFY2(Child(m_windows->form1.get(), shown)->isVisible(), shown);
+        }
         QCOMPARE(Field("HostProxy")->text(), QStringLiteral("IP / Hostname proxy"));
         QCOMPARE(Field("PortaProxy")->text(), QStringLiteral("Porta"));
     }
@@ -330,11 +361,14 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("button");
         QTest::addColumn<QString>("after");
-        QTest::newRow("placeholder, left click") << QStringLiteral("IP / Hostname proxy") << int(Qt::LeftButton) << QString();
-        QTest::newRow("placeholder and a blank") << QStringLiteral("IP / Hostname proxy ") << int(Qt::LeftButton)
-                                                 << QStringLiteral("IP / Hostname proxy ");
-        QTest::newRow("other case") << QStringLiteral("ip / hostname proxy") << int(Qt::LeftButton) << QStringLiteral("ip / hostname proxy");
-        QTest::newRow("right click") << QStringLiteral("IP / Hostname proxy") << int(Qt::RightButton) << QStringLiteral("IP / Hostname proxy");
+        QTest::newRow("placeholder, left click")
+            << QStringLiteral("IP / Hostname proxy") << int(Qt::LeftButton) << QString();
+        QTest::newRow("placeholder and a blank")
+            << QStringLiteral("IP / Hostname proxy ") << int(Qt::LeftButton) << QStringLiteral("IP / Hostname proxy ");
+        QTest::newRow("other case") << QStringLiteral("ip / hostname proxy") << int(Qt::LeftButton)
+                                    << QStringLiteral("ip / hostname proxy");
+        QTest::newRow("right click") << QStringLiteral("IP / Hostname proxy") << int(Qt::RightButton)
+                                     << QStringLiteral("IP / Hostname proxy");
     }
 
     void clickInHostClearsOnlyTheExactPlaceholder()
@@ -387,10 +421,12 @@ private slots:
         QVERIFY(m_windows->scope->messages.isEmpty());
         QCOMPARE(m_windows->form1->Engine().State().ProxyHost, std::string("proxy.lan"));
         QCOMPARE(m_windows->form1->Engine().State().ProxyPort, port);
-        for (const char* hidden : {"HostProxy", "PortaProxy", "btnProxy"})
+        for (const char* hidden : {"HostProxy", "PortaProxy", "btnProxy"}) {
             QVERIFY2(Child(m_windows->form1.get(), hidden)->isHidden(), hidden);
-        for (const char* shown : {"Label8", "Label9", "ConfProxy"})
+        }
+        for (const char* shown : {"Label8", "Label9", "ConfProxy"}) {
             QVERIFY2(Child(m_windows->form1.get(), shown)->isVisible(), shown);
+        }
     }
 
     void digitsTypedBehindThePlaceholderAreRefused()
@@ -445,7 +481,8 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, path);
         QTest::mouseClick(Child(m_windows->form1.get(), qPrintable(control)), Qt::LeftButton);
-        const QUrl expected(QStringLiteral("http://%1%2").arg(QString::fromStdString(m_windows->server->HostPort()), path));
+        const QUrl expected(
+            QStringLiteral("http://%1%2").arg(QString::fromStdString(m_windows->server->HostPort()), path));
         QCOMPARE(m_windows->scope->openedAddresses, QList<QUrl> {expected});
     }
 
@@ -463,9 +500,9 @@ private slots:
     {
         QCOMPARE(QApplication::focusWidget(), Field("cognome"));
         OpenProxyEditor();
-        const QStringList expected {"cognome", "nome", "citta", "CercaNum", "Ind", "NumCiv", "Localita", "CercaLoc",
-                                    "btnReset", "btnUpdate", "PrefNumTel", "NumTel", "CercaNominativo", "HostProxy",
-                                    "PortaProxy", "btnProxy", "cognome"};
+        const QStringList expected {"cognome",         "nome",      "citta",      "CercaNum",  "Ind",        "NumCiv",
+                                    "Localita",        "CercaLoc",  "btnReset",   "btnUpdate", "PrefNumTel", "NumTel",
+                                    "CercaNominativo", "HostProxy", "PortaProxy", "btnProxy",  "cognome"};
         QStringList order {QApplication::focusWidget()->objectName()};
         for (int i = 1; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -478,15 +515,19 @@ private slots:
     {
         QWidget* area = Child(m_windows->form1.get(), "centralwidget");
         QList<QWidget*> controls;
-        for (QLineEdit* field : area->findChildren<QLineEdit*>())
+        for (QLineEdit* field : area->findChildren<QLineEdit*>()) {
             controls << field;
-        for (QPushButton* button : area->findChildren<QPushButton*>())
+        }
+        for (QPushButton* button : area->findChildren<QPushButton*>()) {
             controls << button;
-        for (ClickableLabel* label : area->findChildren<ClickableLabel*>())
+        }
+        for (ClickableLabel* label : area->findChildren<ClickableLabel*>()) {
             controls << label;
+        }
         QCOMPARE(controls.size(), 10 + 6 + 4);
-        for (QWidget* control : controls)
+        for (QWidget* control : controls) {
             QVERIFY2(!control->accessibleName().isEmpty(), qPrintable(control->objectName()));
+        }
     }
 
     // Closing during a fetch is refused; the fetch ends first.
@@ -535,15 +576,18 @@ private:
 
     void OpenProxyEditor()
     {
-        if (Child(m_windows->form1.get(), "ConfProxy")->isVisible())
+        if (Child(m_windows->form1.get(), "ConfProxy")->isVisible()) {
             QTest::mouseClick(Child(m_windows->form1.get(), "ConfProxy"), Qt::LeftButton);
+        }
     }
 
     void ExpectDefault(const QString& chosen)
     {
         QCOMPARE(m_windows->form1->DefaultSearchButton()->objectName(), chosen);
-        for (const char* name : {"CercaNum", "CercaLoc", "CercaNominativo"})
-            QCOMPARE(static_cast<QPushButton*>(Child(m_windows->form1.get(), name))->isDefault(), chosen == QLatin1String(name));
+        for (const char* name : {"CercaNum", "CercaLoc", "CercaNominativo"}) {
+            QCOMPARE(static_cast<QPushButton*>(Child(m_windows->form1.get(), name))->isDefault(),
+                     chosen == QLatin1String(name));
+        }
     }
 
     // How often each button of the main window was pressed while action ran.
@@ -551,11 +595,14 @@ private:
     {
         QMap<QString, int> clicks;
         QList<QMetaObject::Connection> connections;
-        for (QPushButton* button : m_windows->form1->findChildren<QPushButton*>())
-            connections << connect(button, &QPushButton::clicked, this, [&clicks, button] { ++clicks[button->objectName()]; });
+        for (QPushButton* button : m_windows->form1->findChildren<QPushButton*>()) {
+            connections << connect(button, &QPushButton::clicked, this,
+                                   [&clicks, button] { ++clicks[button->objectName()]; });
+        }
         action();
-        for (const auto& connection : connections)
+        for (const auto& connection : connections) {
             disconnect(connection);
+        }
         return clicks;
     }
 

@@ -29,14 +29,15 @@ private slots:
             QMetaObject::invokeMethod(
                 &context,
                 [&] {
-                    busyCursor = QApplication::overrideCursor() != nullptr
-                                 && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                    busyCursor = QApplication::overrideCursor() != nullptr &&
+                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor;
                     running = IsRunning();
                     served = true;
                 },
                 Qt::QueuedConnection);
-            while (!served)
+            while (!served) {
                 std::this_thread::yield();
+            }
         });
         QVERIFY(exchangeThread != std::this_thread::get_id());
         QVERIFY(busyCursor);

@@ -30,17 +30,22 @@ private slots:
         QTest::addColumn<QString>("shown");
         enum { error, ioError, standard };
         QTest::newRow("ends in a letter: full stop added")
-            << int(error) << QByteArray("Numero di telefono non specificato") << QStringLiteral("Numero di telefono non specificato.");
+            << int(error) << QByteArray("Numero di telefono non specificato")
+            << QStringLiteral("Numero di telefono non specificato.");
         QTest::newRow("ends in '!': unchanged")
             << int(error) << QByteArray("Porta del proxy non valida!") << QStringLiteral("Porta del proxy non valida!");
-        QTest::newRow("ends in '.': unchanged") << int(error) << QByteArray("Il servizio non \xE8 al momento disponibile. Riprovare pi\xF9 tardi.")
-                                               << QStringLiteral("Il servizio non è al momento disponibile. Riprovare più tardi.");
+        QTest::newRow("ends in '.': unchanged")
+            << int(error) << QByteArray("Il servizio non \xE8 al momento disponibile. Riprovare pi\xF9 tardi.")
+            << QStringLiteral("Il servizio non è al momento disponibile. Riprovare più tardi.");
         QTest::newRow("Windows-1252 letters shown as such")
-            << int(error) << QByteArray("Il campo Localit\xE0 non pu\xF2 essere vuoto") << QStringLiteral("Il campo Località non può essere vuoto.");
+            << int(error) << QByteArray("Il campo Localit\xE0 non pu\xF2 essere vuoto")
+            << QStringLiteral("Il campo Località non può essere vuoto.");
         QTest::newRow("empty message: empty box") << int(error) << QByteArray() << QString();
-        QTest::newRow("I/O error 103 gets its full stop") << int(ioError) << QByteArray("103") << QStringLiteral("I/O error 103.");
+        QTest::newRow("I/O error 103 gets its full stop")
+            << int(ioError) << QByteArray("103") << QStringLiteral("I/O error 103.");
         QTest::newRow("I/O error 2") << int(ioError) << QByteArray("2") << QStringLiteral("File not found.");
-        QTest::newRow("any standard exception") << int(standard) << QByteArray("bad thing") << QStringLiteral("bad thing.");
+        QTest::newRow("any standard exception")
+            << int(standard) << QByteArray("bad thing") << QStringLiteral("bad thing.");
     }
 
     void errorBoxText()
@@ -50,10 +55,12 @@ private slots:
         QFETCH(QString, shown);
         QWidget window;
         RunHandler(&window, [&] {
-            if (kind == 0)
+            if (kind == 0) {
                 throw rubricon::Error(message.toStdString());
-            if (kind == 1)
+            }
+            if (kind == 1) {
                 throw rubricon::IoError(message.toInt());
+            }
             throw std::runtime_error(message.toStdString());
         });
         QCOMPARE(m_shown.size(), 1);

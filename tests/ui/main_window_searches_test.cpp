@@ -17,7 +17,10 @@ namespace {
 // Runs a check at the moment a window comes up, to see what had happened by then.
 class OnShow : public QObject {
 public:
-    OnShow(QWidget* window, std::function<void()> check) : m_check(std::move(check)) { window->installEventFilter(this); }
+    OnShow(QWidget* window, std::function<void()> check) : m_check(std::move(check))
+    {
+        window->installEventFilter(this);
+    }
     int shown = 0;
 
 protected:
@@ -70,10 +73,11 @@ private slots:
     void reverseLookupFillsTheCardAndItsMap()
     {
         m_windows->server->Add(Reply(200, rubricon::kVersionText));
-        m_windows->server->Add(Reply(200,
-                            "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Pasticceria Aurora<!--Rank=3\r\n"
-                            "<div class=\"result-box-col\"><div><strong>Via delle Rose 12, 40121 Bologna (BO)</strong></div>\r\n"
-                            "<ul><li><a href=\"map.aspx?id=42&amp;z=15\" class=\"result-link-map\"\r\n"));
+        m_windows->server->Add(
+            Reply(200,
+                  "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Pasticceria Aurora<!--Rank=3\r\n"
+                  "<div class=\"result-box-col\"><div><strong>Via delle Rose 12, 40121 Bologna (BO)</strong></div>\r\n"
+                  "<ul><li><a href=\"map.aspx?id=42&amp;z=15\" class=\"result-link-map\"\r\n"));
         QTest::mouseClick(Field("PrefNumTel"), Qt::LeftButton);
         QTest::keyClicks(Field("PrefNumTel"), QStringLiteral("051"));
         QTest::keyClicks(Field("NumTel"), QStringLiteral("1234567"));
@@ -88,7 +92,8 @@ private slots:
         QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Pronto"));
 
         QTest::mouseClick(Child(m_windows->form2.get(), "lblMappa"), Qt::LeftButton);
-        const QUrl map(QStringLiteral("http://%1/it/italy/map.aspx?id=42&z=15").arg(QString::fromStdString(m_windows->server->HostPort())));
+        const QUrl map(QStringLiteral("http://%1/it/italy/map.aspx?id=42&z=15")
+                           .arg(QString::fromStdString(m_windows->server->HostPort())));
         QCOMPARE(m_windows->scope->openedAddresses, QList<QUrl> {map});
     }
 
@@ -110,8 +115,9 @@ private slots:
     {
         m_windows->server->Add(Reply(200, rubricon::kVersionText));
         m_windows->server->Add(Reply(200, "Bianchi Anna - Via Garibaldi 3~~~~Bar Sport - Via Garibaldi 10"));
-        const std::pair<const char*, QString> typed[] = {
-            {"Ind", QStringLiteral("Via Garibaldi")}, {"NumCiv", QStringLiteral("0")}, {"Localita", QStringLiteral("Bologna")}};
+        const std::pair<const char*, QString> typed[] = {{"Ind", QStringLiteral("Via Garibaldi")},
+                                                         {"NumCiv", QStringLiteral("0")},
+                                                         {"Localita", QStringLiteral("Bologna")}};
         for (const auto& [field, text] : typed) {
             QTest::mouseClick(Field(field), Qt::LeftButton);
             QTest::keyClicks(Field(field), text);
@@ -119,7 +125,8 @@ private slots:
         QTest::keyClick(Field("Localita"), Qt::Key_Return);
 
         QCOMPARE(MessageTexts(), QStringList {});
-        QCOMPARE(Lista()->toPlainText(), QStringLiteral("Bianchi Anna - Via Garibaldi 3\nBar Sport - Via Garibaldi 10"));
+        QCOMPARE(Lista()->toPlainText(),
+                 QStringLiteral("Bianchi Anna - Via Garibaldi 3\nBar Sport - Via Garibaldi 10"));
         const auto requests = m_windows->server->Requests();
         QCOMPARE(requests.size(), std::size_t(2));
         QVERIFY2(QByteArray::fromStdString(requests[1]).startsWith("GET /api/api.php?s=2&"), requests[1].c_str());
@@ -146,9 +153,11 @@ private slots:
     {
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no result") << QByteArray("NORES") << QStringLiteral("La ricerca non ha prodotto alcun risultato.");
+        QTest::newRow("no result") << QByteArray("NORES")
+                                   << QStringLiteral("La ricerca non ha prodotto alcun risultato.");
         QTest::newRow("out of service") << QByteArray("OOO")
-                                        << QStringLiteral("Il servizio non è al momento disponibile. Riprovare più tardi.");
+                                        << QStringLiteral(
+                                               "Il servizio non è al momento disponibile. Riprovare più tardi.");
     }
 
     void reservedWordsStayInTheListWithTheirMessage()
@@ -168,7 +177,8 @@ private slots:
     void theCardComesUpFilledBeforeTheStatusSaysReady()
     {
         m_windows->server->Add(Reply(200, rubricon::kVersionText));
-        m_windows->server->Add(Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1"));
+        m_windows->server->Add(
+            Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1"));
         QString statusWhenShown;
         QString nameWhenShown;
         OnShow card(m_windows->form2.get(), [&] {
@@ -239,9 +249,11 @@ private slots:
         QCOMPARE(statusWhenShown, QStringLiteral(" Ricerca in corso..."));
         QCOMPARE(MessageTexts(), message.isEmpty() ? QStringList {} : QStringList {message});
         // Over the list, which stays on top of the main window whose search failed.
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
             QCOMPARE(m_windows->scope->messages[0].owner, m_windows->form3.get());
-        QCOMPARE(m_windows->form1->StatusPanelText(2), message.isEmpty() ? QStringLiteral(" Pronto") : QStringLiteral(" Ricerca in corso..."));
+        }
+        QCOMPARE(m_windows->form1->StatusPanelText(2),
+                 message.isEmpty() ? QStringLiteral(" Pronto") : QStringLiteral(" Ricerca in corso..."));
     }
 
     void updateCheckOnDemand_data()
@@ -249,11 +261,14 @@ private slots:
         QTest::addColumn<QByteArray>("published");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("opensDownloads");
-        QTest::newRow("same version") << QByteArray(rubricon::kVersionText) << QStringLiteral("Non sono disponibili aggiornamenti.") << false;
-        QTest::newRow("another version") << QByteArray::fromStdString(rubricon::test::NextVersion())
-                                         << QStringLiteral("E' disponibile per il download una nuova versione di Rubricon.\r\n"
-                                                           "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.")
-                                         << true;
+        QTest::newRow("same version") << QByteArray(rubricon::kVersionText)
+                                      << QStringLiteral("Non sono disponibili aggiornamenti.") << false;
+        QTest::newRow("another version")
+            << QByteArray::fromStdString(rubricon::test::NextVersion())
+            << QStringLiteral(
+                   "E' disponibile per il download una nuova versione di Rubricon.\r\n"
+                   "Per assicurare un corretto funzionamento dell'applicazione si consiglia di aggiornare.")
+            << true;
     }
 
     void updateCheckOnDemand()
@@ -267,7 +282,8 @@ private slots:
         QCOMPARE(m_windows->scope->messages[0].caption, QStringLiteral("Information"));
         QCOMPARE(m_windows->scope->messages[0].icon, QMessageBox::Information);
         QCOMPARE(m_windows->scope->messages[0].text, message);
-        const QUrl downloads(QStringLiteral("http://%1/downloads.php").arg(QString::fromStdString(m_windows->server->HostPort())));
+        const QUrl downloads(
+            QStringLiteral("http://%1/downloads.php").arg(QString::fromStdString(m_windows->server->HostPort())));
         QCOMPARE(m_windows->scope->openedAddresses, opensDownloads ? QList<QUrl> {downloads} : QList<QUrl> {});
         QCOMPARE(m_windows->form1->StatusPanelText(2), QStringLiteral(" Ricerca in corso..."));
     }
@@ -283,7 +299,8 @@ private slots:
         QTest::mouseClick(Child(m_windows->form1.get(), "btnUpdate"), Qt::LeftButton);
         const auto requests = m_windows->server->Requests();
         QCOMPARE(requests.size(), std::size_t(1));
-        const QByteArray expected = "GET http://" + QByteArray::fromStdString(m_windows->server->HostPort()) + "/lastver.txt HTTP/1.1\r\n";
+        const QByteArray expected =
+            "GET http://" + QByteArray::fromStdString(m_windows->server->HostPort()) + "/lastver.txt HTTP/1.1\r\n";
         QVERIFY2(QByteArray::fromStdString(requests[0]).startsWith(expected), requests[0].c_str());
     }
 
@@ -299,12 +316,14 @@ private slots:
             return std::pair {cards, lists};
         };
         const auto before = instances();
-        TForm1 alone(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()}, m_windows->scope->TempFolder());
+        TForm1 alone(rubricon::Hosts {m_windows->server->HostPort(), m_windows->server->HostPort()},
+                     m_windows->scope->TempFolder());
         alone.show();
         QCOMPARE(instances(), before);
 
         m_windows->server->Add(Reply(200, rubricon::kVersionText));
-        m_windows->server->Add(Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Nicol\xF2<!--Rank=1"));
+        m_windows->server->Add(
+            Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Nicol\xF2<!--Rank=1"));
         const auto field = [&alone](const char* name) { return static_cast<QLineEdit*>(Child(&alone, name)); };
         field("PrefNumTel")->setText(QStringLiteral("051"));
         field("NumTel")->setText(QStringLiteral("1234567"));
@@ -332,8 +351,9 @@ private:
     QStringList MessageTexts() const
     {
         QStringList texts;
-        for (const auto& message : m_windows->scope->messages)
+        for (const auto& message : m_windows->scope->messages) {
             texts << message.text;
+        }
         return texts;
     }
 
@@ -343,9 +363,12 @@ private:
     {
         const QWidget* fixture[] = {m_windows->form2.get(), m_windows->form3.get()};
         Window* found = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* candidate = qobject_cast<Window*>(window); candidate != nullptr && std::ranges::find(fixture, window) == std::end(fixture))
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (auto* candidate = qobject_cast<Window*>(window);
+                candidate != nullptr && std::ranges::find(fixture, window) == std::end(fixture)) {
                 found = candidate;
+            }
+        }
         return found;
     }
 

@@ -23,8 +23,8 @@ namespace {
 struct OpenDialog {
     bool seen = false;
     WId id = 0;
-    QList<WId> stacking;    // bottom to top, as the window manager had it
-    int captionSpace = 0;   // what the title bar left for the caption
+    QList<WId> stacking; // bottom to top, as the window manager had it
+    int captionSpace = 0; // what the title bar left for the caption
     QString text;
 };
 
@@ -38,23 +38,28 @@ OpenDialog WhileOpen(XWindowManager& manager, const QList<QWidget*>& programWind
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible())
+        if (dialog == nullptr || !dialog->isVisible()) {
             return;
+        }
         seen.seen = true;
         seen.id = dialog->winId();
         seen.stacking = manager.Stacking();
         // Framed, too: its title bar laid out.
         seen.captionSpace = manager.CaptionSpace(seen.id);
         bool inFront = seen.stacking.contains(seen.id) && seen.captionSpace > 0;
-        for (const QWidget* window : programWindows)
-            if (window->isVisible())
+        for (const QWidget* window : programWindows) {
+            if (window->isVisible()) {
                 inFront = inFront && seen.stacking.contains(window->winId()) &&
                           seen.stacking.indexOf(window->winId()) < seen.stacking.indexOf(seen.id);
-        if (!inFront && !giveUp.hasExpired())
+            }
+        }
+        if (!inFront && !giveUp.hasExpired()) {
             return;
+        }
         poll.stop();
-        if (auto* box = qobject_cast<QMessageBox*>(dialog))
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
             seen.text = box->text();
+        }
         dialog->close();
     });
     poll.start(20);
@@ -73,8 +78,9 @@ class MessageBoxTest : public QObject {
 private slots:
     void initTestCase()
     {
-        if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
             QSKIP("needs an X server with a window manager");
+        }
         QVERIFY(m_manager.Connected());
         QTRY_VERIFY_WITH_TIMEOUT(m_manager.Runs(), 60000);
         QVERIFY2(TakesWindows(), "the window manager frames no window");
@@ -101,7 +107,8 @@ private slots:
         ShowList();
         WriteWholeFile(m_windows->scope->TempFile(QStringLiteral("lista.txt")), "earlier");
         SaveDialog::SetNextAnswer(m_windows->scope->TempFile(QStringLiteral("lista.txt")));
-        ExpectInFront(WhileOpen(m_manager, Windows(), [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); }),
+        ExpectInFront(WhileOpen(m_manager, Windows(),
+                                [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); }),
                       QStringLiteral("Il file «lista.txt» esiste già. Sostituirlo?"));
         QCOMPARE(ReadWholeFile(m_windows->scope->TempFile(QStringLiteral("lista.txt"))), QByteArray("earlier"));
     }
@@ -111,15 +118,16 @@ private slots:
         ShowList();
         const QString path = m_windows->scope->TempFile(QStringLiteral("manca/lista.txt"));
         SaveDialog::SetNextAnswer(path);
-        ExpectInFront(WhileOpen(m_manager, Windows(), [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); }),
+        ExpectInFront(WhileOpen(m_manager, Windows(),
+                                [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); }),
                       QStringLiteral("Cannot create file \"%1\". No such file or directory.").arg(path));
     }
 
     void saveDialogStandsInFrontOfTheList()
     {
         ShowList();
-        const OpenDialog dialog =
-            WhileOpen(m_manager, Windows(), [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); });
+        const OpenDialog dialog = WhileOpen(
+            m_manager, Windows(), [&] { QTest::mouseClick(Child(m_windows->form3.get(), "Salva"), Qt::LeftButton); });
         ExpectInFront(dialog, QString());
         QVERIFY(QDir(m_windows->scope->temp.path()).entryList(QDir::Files).isEmpty());
     }
@@ -139,9 +147,10 @@ private slots:
     void failedSearchErrorStandsInFrontOfTheCard()
     {
         ShowCard("Via Roma 1");
-        ExpectInFront(WhileOpen(m_manager, Windows(),
-                                [&] { QTest::mouseClick(Child(m_windows->form1.get(), "CercaNominativo"), Qt::LeftButton); }),
-                      QStringLiteral("Numero di telefono non specificato."));
+        ExpectInFront(
+            WhileOpen(m_manager, Windows(),
+                      [&] { QTest::mouseClick(Child(m_windows->form1.get(), "CercaNominativo"), Qt::LeftButton); }),
+            QStringLiteral("Numero di telefono non specificato."));
     }
 
     void cardErrorStandsInFrontOfTheCard()
@@ -178,7 +187,8 @@ private slots:
     {
         QFETCH(bool, error);
         QFETCH(QString, text);
-        const QString caption = error ? QString::fromLatin1(rubricon::kApplicationTitle) : QStringLiteral("Information");
+        const QString caption =
+            error ? QString::fromLatin1(rubricon::kApplicationTitle) : QStringLiteral("Information");
         // DejaVu Sans bold, 9 pt at openbox's 96 dots an inch: as with-openbox's settings name it.
         QFont titleFont(QStringLiteral("DejaVu Sans"));
         titleFont.setPixelSize(12);
@@ -186,7 +196,8 @@ private slots:
         const int needed = QFontMetrics(titleFont).horizontalAdvance(caption);
 
         const OpenDialog box = WhileOpen(m_manager, Windows(), [&] {
-            error ? MessageBox::ShowError(m_windows->form1.get(), text) : MessageBox::ShowInformation(m_windows->form1.get(), text);
+            error ? MessageBox::ShowError(m_windows->form1.get(), text)
+                  : MessageBox::ShowInformation(m_windows->form1.get(), text);
         });
         QVERIFY(box.seen);
         QVERIFY2(box.captionSpace >= needed,
@@ -205,8 +216,9 @@ private:
         while (!giveUp.hasExpired()) {
             QWidget probe;
             probe.show();
-            if (QTest::qWaitFor([&] { return m_manager.Stacking().contains(probe.winId()); }, 2000))
+            if (QTest::qWaitFor([&] { return m_manager.Stacking().contains(probe.winId()); }, 2000)) {
                 return true;
+            }
         }
         return false;
     }
@@ -227,7 +239,8 @@ private:
 
     void ShowCard(const std::string& address)
     {
-        m_windows->form2->SetContact({"Rossi Mario", "02 1234567", "Milano", "20100", address, "http://example.invalid/map"});
+        m_windows->form2->SetContact(
+            {"Rossi Mario", "02 1234567", "Milano", "20100", address, "http://example.invalid/map"});
         m_windows->form2->ShowCard();
         QVERIFY(Managed(m_windows->form2.get()));
     }
@@ -238,10 +251,12 @@ private:
         QVERIFY2(dialog.seen, "no modal box came up");
         QCOMPARE(dialog.text, text);
         QStringList order;
-        for (const WId id : dialog.stacking)
+        for (const WId id : dialog.stacking) {
             order << QString::number(id, 16);
+        }
         QVERIFY2(!dialog.stacking.isEmpty() && dialog.stacking.constLast() == dialog.id,
-                 qPrintable(QStringLiteral("box %1 not on top of %2").arg(QString::number(dialog.id, 16), order.join(u' '))));
+                 qPrintable(
+                     QStringLiteral("box %1 not on top of %2").arg(QString::number(dialog.id, 16), order.join(u' '))));
     }
 
     XWindowManager m_manager;

@@ -21,8 +21,9 @@ private slots:
     void readsEachPictureAsQtDoes_data()
     {
         QTest::addColumn<QString>("path");
-        for (const char* name : {"logo", "coins", "map", "rubricon", "list"})
+        for (const char* name : {"logo", "coins", "map", "rubricon", "list"}) {
             QTest::newRow(name) << QStringLiteral(":/artwork/%1.png").arg(QLatin1String(name));
+        }
     }
 
     void readsEachPictureAsQtDoes()
@@ -45,7 +46,8 @@ private slots:
             const char* icon;
         } icons[] = {{main.get(), "rubricon"}, {card.get(), "rubricon"}, {list.get(), "list"}};
         for (const auto& entry : icons) {
-            const QImage expected = QPixmap(QStringLiteral(":/artwork/%1.png").arg(QLatin1String(entry.icon))).toImage();
+            const QImage expected =
+                QPixmap(QStringLiteral(":/artwork/%1.png").arg(QLatin1String(entry.icon))).toImage();
             QCOMPARE(entry.window->windowIcon().pixmap(expected.size()).toImage(), expected);
         }
         const struct {
@@ -54,7 +56,8 @@ private slots:
             const char* picture;
         } pictures[] = {{main.get(), "Image3", "logo"}, {main.get(), "Image2", "coins"}, {card.get(), "imgMap", "map"}};
         for (const auto& entry : pictures) {
-            const QImage expected = QPixmap(QStringLiteral(":/artwork/%1.png").arg(QLatin1String(entry.picture))).toImage();
+            const QImage expected =
+                QPixmap(QStringLiteral(":/artwork/%1.png").arg(QLatin1String(entry.picture))).toImage();
             QCOMPARE(static_cast<QLabel*>(Child(entry.window, entry.label))->pixmap().toImage(), expected);
         }
     }

@@ -31,7 +31,8 @@ struct ProgramWindows {
 
     std::unique_ptr<WindowTestScope> scope = std::make_unique<WindowTestScope>();
     std::unique_ptr<ScriptedHttpServer> server = std::make_unique<ScriptedHttpServer>();
-    std::unique_ptr<TForm1> form1 = std::make_unique<TForm1>(Hosts {server->HostPort(), server->HostPort()}, scope->TempFolder());
+    std::unique_ptr<TForm1> form1 =
+        std::make_unique<TForm1>(Hosts {server->HostPort(), server->HostPort()}, scope->TempFolder());
     std::unique_ptr<TForm2> form2 = std::make_unique<TForm2>();
     std::unique_ptr<TForm3> form3 = std::make_unique<TForm3>();
 };

@@ -28,8 +28,9 @@ void LookAtModalDialog(const std::function<void()>& show, const std::function<vo
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
-        if (dialog == nullptr || !dialog->isVisible())
+        if (dialog == nullptr || !dialog->isVisible()) {
             return;
+        }
         poll.stop();
         look(dialog);
         looked = true;
@@ -43,9 +44,11 @@ void LookAtModalDialog(const std::function<void()>& show, const std::function<vo
 QStringList ActionTexts(QMenu* menu)
 {
     QStringList texts;
-    for (const QAction* action : menu->actions())
-        if (!action->isSeparator())
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
             texts << action->text().section(u'\t', 0, 0); // without the shortcut
+        }
+    }
     return texts;
 }
 
@@ -76,7 +79,8 @@ private slots:
     {
         QFETCH(int, button);
         QFETCH(QString, text);
-        QMessageBox box(QMessageBox::Question, QStringLiteral("Rubricon"), QStringLiteral("?"), QMessageBox::StandardButton(button));
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Rubricon"), QStringLiteral("?"),
+                        QMessageBox::StandardButton(button));
         QCOMPARE(box.button(QMessageBox::StandardButton(button))->text(), text);
     }
 
@@ -119,9 +123,11 @@ private slots:
                               QCOMPARE(fileDialog->windowTitle(), QStringLiteral("Salva come"));
                               QCOMPARE(fileDialog->nameFilters(), QStringList {QStringLiteral("Text file (*.txt)")});
                               QStringList labels;
-                              for (const QLabel* label : fileDialog->findChildren<QLabel*>())
+                              for (const QLabel* label : fileDialog->findChildren<QLabel*>()) {
                                   labels << label->text();
-                              QVERIFY2(labels.contains(QStringLiteral("&Nome del file:")), qPrintable(labels.join(u'|')));
+                              }
+                              QVERIFY2(labels.contains(QStringLiteral("&Nome del file:")),
+                                       qPrintable(labels.join(u'|')));
                           });
         QDir::setCurrent(previousDirectory);
         QVERIFY(QDir(scope.temp.path()).entryList(QDir::Files).isEmpty());
@@ -133,8 +139,9 @@ private slots:
         field.selectAll();
         std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
         const QStringList texts = ActionTexts(menu.get());
-        for (const QString& expected : {QStringLiteral("&Copia"), QStringLiteral("&Incolla")})
+        for (const QString& expected : {QStringLiteral("&Copia"), QStringLiteral("&Incolla")}) {
             QVERIFY2(texts.contains(expected), qPrintable(texts.join(u'|')));
+        }
     }
 };
 

@@ -33,10 +33,13 @@ private slots:
     {
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension: .txt added") << QStringLiteral("/home/u/risultati") << QStringLiteral("/home/u/risultati.txt");
-        QTest::newRow("own extension kept") << QStringLiteral("/home/u/risultati.csv") << QStringLiteral("/home/u/risultati.csv");
+        QTest::newRow("no extension: .txt added")
+            << QStringLiteral("/home/u/risultati") << QStringLiteral("/home/u/risultati.txt");
+        QTest::newRow("own extension kept")
+            << QStringLiteral("/home/u/risultati.csv") << QStringLiteral("/home/u/risultati.csv");
         QTest::newRow(".txt kept") << QStringLiteral("/home/u/a.txt") << QStringLiteral("/home/u/a.txt");
-        QTest::newRow("dot in a folder name only") << QStringLiteral("/home/u.v/lista") << QStringLiteral("/home/u.v/lista.txt");
+        QTest::newRow("dot in a folder name only")
+            << QStringLiteral("/home/u.v/lista") << QStringLiteral("/home/u.v/lista.txt");
     }
 
     void textExtension()
@@ -106,7 +109,8 @@ private slots:
         CloseToTheUnprivilegedUser(folder);
         const QString path = folder + QStringLiteral("/lista.txt");
 
-        QCOMPARE(SaveUnprivileged(path, "nuovo"), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
+        QCOMPARE(SaveUnprivileged(path, "nuovo"),
+                 QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
     }
 
@@ -117,12 +121,14 @@ private slots:
         const QString folder = UnprivilegedFolder(QStringLiteral("aperta"));
         const QString path = folder + QStringLiteral("/lista.txt");
         WriteWholeFile(path, "da non toccare");
-        if (geteuid() == 0)
+        if (geteuid() == 0) {
             QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0777), 0);
-        else
+        } else {
             QCOMPARE(chmod(QFile::encodeName(path).constData(), 0444), 0);
+        }
 
-        QCOMPARE(SaveUnprivileged(path, "nuovo"), QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
+        QCOMPARE(SaveUnprivileged(path, "nuovo"),
+                 QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path));
         QCOMPARE(ReadWholeFile(path), QByteArray("da non toccare"));
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList {QStringLiteral("lista.txt")});
     }
@@ -156,12 +162,15 @@ private slots:
     // A disk that fills up part-way through the save: a 64 KiB tmpfs of the test's own.
     void fullDiskKeepsTheEarlierFile()
     {
-        if (geteuid() != 0)
+        if (geteuid() != 0) {
             QSKIP("mounting a small file system needs root; failedWriteKeepsTheEarlierFile covers the same path");
+        }
         const QString disk = m_folder.filePath(QStringLiteral("disco"));
         QVERIFY(QDir().mkdir(disk));
-        if (mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0)
-            QSKIP(qPrintable(QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        if (mount("tmpfs", disk.toLocal8Bit().constData(), "tmpfs", 0, "size=64k") != 0) {
+            QSKIP(qPrintable(
+                QStringLiteral("cannot mount a tmpfs here: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))));
+        }
         struct Unmount {
             QByteArray path;
             ~Unmount() { umount2(path.constData(), MNT_DETACH); }
@@ -186,18 +195,21 @@ private:
     QString UnprivilegedFolder(const QString& name)
     {
         const QString folder = m_folder.filePath(name);
-        if (!QDir().mkdir(folder))
+        if (!QDir().mkdir(folder)) {
             QTest::qFail("cannot make a folder", __FILE__, __LINE__);
-        if (geteuid() == 0)
+        }
+        if (geteuid() == 0) {
             chmod(QFile::encodeName(m_folder.path()).constData(), 0755);
+        }
         chmod(QFile::encodeName(folder).constData(), 0755);
         return folder;
     }
 
     static void GiveToTheUnprivilegedUser(const QString& path)
     {
-        if (geteuid() == 0)
+        if (geteuid() == 0) {
             QVERIFY(chown(QFile::encodeName(path).constData(), kNobody, kNobody) == 0);
+        }
     }
 
     // Root's folder is closed to nobody already; a user's own is made read-only, and opened again at cleanup.
@@ -221,30 +233,36 @@ private:
                 return QString::fromLatin1(error.what());
             }
         };
-        if (geteuid() != 0)
+        if (geteuid() != 0) {
             return attempt();
+        }
         int channel[2];
-        if (pipe(channel) != 0)
+        if (pipe(channel) != 0) {
             return QStringLiteral("no pipe");
+        }
         const pid_t child = fork();
         if (child == 0) {
             close(channel[0]);
-            if (setgid(kNobody) != 0 || setuid(kNobody) != 0)
+            if (setgid(kNobody) != 0 || setuid(kNobody) != 0) {
                 _exit(100);
+            }
             const QByteArray message = attempt().toUtf8();
-            const bool written = write(channel[1], message.constData(), static_cast<size_t>(message.size())) == message.size();
+            const bool written =
+                write(channel[1], message.constData(), static_cast<size_t>(message.size())) == message.size();
             _exit(written ? 0 : 101);
         }
         close(channel[1]);
         QByteArray message;
         char buffer[512];
-        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) {
             message.append(buffer, n);
+        }
         close(channel[0]);
         int status = 0;
         waitpid(child, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             return QStringLiteral("the child failed: %1").arg(status);
+        }
         return QString::fromUtf8(message);
     }
 
@@ -255,8 +273,9 @@ private:
 private slots:
     void cleanup()
     {
-        if (!m_reopen.isEmpty())
+        if (!m_reopen.isEmpty()) {
             chmod(QFile::encodeName(m_reopen).constData(), 0755);
+        }
         m_reopen.clear();
     }
 };

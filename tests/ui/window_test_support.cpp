@@ -32,33 +32,38 @@ void WindowTestScope::open(const QUrl& address)
 QWidget* Child(QWidget* window, const char* name)
 {
     auto* child = window->findChild<QWidget*>(QString::fromLatin1(name));
-    if (child == nullptr)
+    if (child == nullptr) {
         qFatal("no control named %s", name);
+    }
     return child;
 }
 
 QMap<QString, QRect> ControlPlaces(QWidget* area)
 {
     QMap<QString, QRect> places;
-    for (const QWidget* control : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!control->objectName().isEmpty())
+    for (const QWidget* control : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->objectName().isEmpty()) {
             places.insert(control->objectName(), control->geometry());
+        }
+    }
     return places;
 }
 
 QByteArray ReadWholeFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
         qFatal("cannot read %s", qPrintable(path));
+    }
     return file.readAll();
 }
 
 void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
         qFatal("cannot write %s", qPrintable(path));
+    }
 }
 
 } // namespace rubricon::test

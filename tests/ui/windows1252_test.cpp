@@ -14,8 +14,9 @@ private slots:
     void everyByteSurvivesTheRoundTrip()
     {
         std::string all;
-        for (int byte = 0; byte < 256; ++byte)
+        for (int byte = 0; byte < 256; ++byte) {
             all += static_cast<char>(byte);
+        }
         const QString text = FromWindows1252(all);
         QCOMPARE(text.size(), 256);
         QCOMPARE(ToWindows1252(text), all);
@@ -28,12 +29,19 @@ private slots:
         QTest::newRow("plain ASCII") << QStringLiteral("Rossi Mario") << QByteArray("Rossi Mario");
         QTest::newRow("Italian accents") << QStringLiteral("àèéìòù") << QByteArray("\xE0\xE8\xE9\xEC\xF2\xF9");
         QTest::newRow("euro sign and quotes") << QStringLiteral("€ “x”") << QByteArray("\x80 \x93x\x94");
-        QTest::newRow("letter outside the code page") << QStringLiteral("Łódź") << QByteArray("?\xF3" "d?");
-        QTest::newRow("character outside the BMP is one question mark") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
-        QTest::newRow("high surrogate takes the next letter with it") << (QString(QChar(0xD83D)) + QStringLiteral("ab")) << QByteArray("?b");
-        QTest::newRow("high surrogate at the end is dropped") << (QStringLiteral("a") + QChar(0xD83D)) << QByteArray("a");
+        QTest::newRow("letter outside the code page") << QStringLiteral("Łódź")
+                                                      << QByteArray(
+                                                             "?\xF3"
+                                                             "d?");
+        QTest::newRow("character outside the BMP is one question mark")
+            << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
+        QTest::newRow("high surrogate takes the next letter with it")
+            << (QString(QChar(0xD83D)) + QStringLiteral("ab")) << QByteArray("?b");
+        QTest::newRow("high surrogate at the end is dropped")
+            << (QStringLiteral("a") + QChar(0xD83D)) << QByteArray("a");
         QTest::newRow("lone low surrogate") << (QChar(0xDE00) + QStringLiteral("a")) << QByteArray("?a");
-        QTest::newRow("the five free bytes' controls") << QStringLiteral("\u0081\u008D\u008F\u0090\u009D") << QByteArray("\x81\x8D\x8F\x90\x9D");
+        QTest::newRow("the five free bytes' controls")
+            << QStringLiteral("\u0081\u008D\u008F\u0090\u009D") << QByteArray("\x81\x8D\x8F\x90\x9D");
         QTest::newRow("Latin-1 controls the code page lacks") << QStringLiteral("\u0080\u009F") << QByteArray("??");
     }
 
@@ -50,11 +58,13 @@ private slots:
         QStringDecoder decoder("windows-1252");
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
-            QVERIFY2(FromWindows1252(std::string_view(&c, 1)) == decoder(QByteArrayView(&c, 1)), qPrintable(QString::number(byte, 16)));
+            QVERIFY2(FromWindows1252(std::string_view(&c, 1)) == decoder(QByteArrayView(&c, 1)),
+                     qPrintable(QString::number(byte, 16)));
         }
         for (char32_t code = 0; code <= 0xFFFF; ++code) {
-            if (code >= 0xD800 && code <= 0xDFFF)
+            if (code >= 0xD800 && code <= 0xDFFF) {
                 continue;
+            }
             const QChar character(static_cast<char16_t>(code));
             QStringEncoder encoder("windows-1252");
             const QByteArray reference = encoder(QStringView(&character, 1));

@@ -30,14 +30,17 @@ QList<Geometry> Children(xcb_connection_t* x, WId window)
 {
     QList<Geometry> children;
     const auto tree = Own(xcb_query_tree_reply(x, xcb_query_tree(x, static_cast<xcb_window_t>(window)), nullptr));
-    if (!tree)
+    if (!tree) {
         return children;
+    }
     const xcb_window_t* ids = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const auto geometry = Own(xcb_get_geometry_reply(x, xcb_get_geometry(x, ids[i]), nullptr));
         const auto attributes = Own(xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, ids[i]), nullptr));
-        if (geometry && attributes)
-            children.append({ids[i], geometry->width, geometry->height, attributes->map_state == XCB_MAP_STATE_VIEWABLE});
+        if (geometry && attributes) {
+            children.append(
+                {ids[i], geometry->width, geometry->height, attributes->map_state == XCB_MAP_STATE_VIEWABLE});
+        }
     }
     return children;
 }
@@ -46,8 +49,9 @@ QList<Geometry> Children(xcb_connection_t* x, WId window)
 
 XWindowManager::XWindowManager() : m_connection(xcb_connect(nullptr, nullptr))
 {
-    if (Connected())
+    if (Connected()) {
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+    }
 }
 
 XWindowManager::~XWindowManager()
@@ -75,9 +79,11 @@ int XWindowManager::CaptionSpace(WId window) const
     // The client sits in the frame; the title bar is the frame's child with
     // the most parts (icon, caption, buttons), the caption its widest part
     // of at least half its height (the rest are square buttons and thin edges).
-    const auto tree = Own(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, static_cast<xcb_window_t>(window)), nullptr));
-    if (!tree || tree->parent == tree->root)
+    const auto tree = Own(
+        xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, static_cast<xcb_window_t>(window)), nullptr));
+    if (!tree || tree->parent == tree->root) {
         return 0;
+    }
     WId titleBar = 0;
     int titleHeight = 0;
     qsizetype mostParts = 0;
@@ -90,9 +96,11 @@ int XWindowManager::CaptionSpace(WId window) const
         }
     }
     int widest = 0;
-    for (const Geometry& part : Children(m_connection, titleBar))
-        if (part.viewable && 2 * part.height >= titleHeight && part.width > widest)
+    for (const Geometry& part : Children(m_connection, titleBar)) {
+        if (part.viewable && 2 * part.height >= titleHeight && part.width > widest) {
             widest = part.width;
+        }
+    }
     return widest;
 }
 
@@ -100,18 +108,22 @@ QList<WId> XWindowManager::WindowsIn(WId window, const char* property) const
 {
     QList<WId> windows;
     const auto atom = Own(xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 1, static_cast<uint16_t>(std::strlen(property)), property), nullptr));
-    if (!atom || atom->atom == XCB_ATOM_NONE)
+        m_connection, xcb_intern_atom(m_connection, 1, static_cast<uint16_t>(std::strlen(property)), property),
+        nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE) {
         return windows;
+    }
     const auto reply = Own(xcb_get_property_reply(
         m_connection,
         xcb_get_property(m_connection, 0, static_cast<xcb_window_t>(window), atom->atom, XCB_ATOM_WINDOW, 0, 4096),
         nullptr));
-    if (!reply || reply->format != 32)
+    if (!reply || reply->format != 32) {
         return windows;
+    }
     const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
-    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i) {
         windows.append(ids[i]);
+    }
     return windows;
 }
 
