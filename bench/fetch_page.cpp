@@ -1,4 +1,4 @@
-#include "engine/lookup_engine.h"
+#include "engine/lookup/lookup_engine.h"
 
 #include "null_window.h"
 

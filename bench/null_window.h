@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/window_port.h"
+#include "engine/lookup/window_port.h"
 
 namespace rubricon::bench {
 

@@ -1,6 +1,7 @@
 #include "bench_pages.h"
-#include "engine/readers.h"
-#include "engine/text_file.h"
+#include "engine/pages/directory_reply_reader.h"
+#include "engine/pages/reverse_page_reader.h"
+#include "engine/platform/text_file.h"
 
 #include <benchmark/benchmark.h>
 

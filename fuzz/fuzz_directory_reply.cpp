@@ -1,4 +1,4 @@
-#include "engine/readers.h"
+#include "engine/pages/directory_reply_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

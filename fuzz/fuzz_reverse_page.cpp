@@ -1,6 +1,6 @@
-#include "engine/errors.h"
-#include "engine/readers.h"
-#include "engine/text_rules.h"
+#include "engine/pages/reverse_page_reader.h"
+#include "engine/text/errors.h"
+#include "engine/text/text_rules.h"
 
 #include <cstdint>
 #include <cstdlib>

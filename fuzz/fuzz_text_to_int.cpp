@@ -1,5 +1,5 @@
-#include "engine/errors.h"
-#include "engine/text_rules.h"
+#include "engine/text/errors.h"
+#include "engine/text/text_rules.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Renders the three windows, filled with example results, to PNG files, so
 // that the layouts can be looked at without a display.
-#include "engine/hosts.h"
-#include "engine/platform.h"
+#include "engine/lookup/hosts.h"
+#include "engine/platform/platform.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/UnitRubricon.h"

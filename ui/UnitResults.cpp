@@ -1,6 +1,6 @@
 #include "ui/UnitResults.h"
 
-#include "engine/contact.h"
+#include "engine/pages/contact.h"
 #include "ui/appearance.h"
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"

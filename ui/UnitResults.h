@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/contact.h"
+#include "engine/pages/contact.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #include "ui/UnitRubricon.h"
+#include "engine/version/version_reader.h"
 
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "ui/UnitResults.h"
 #include "ui/UnitResults2.h"
 #include "ui/appearance.h"

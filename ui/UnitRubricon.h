@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/hosts.h"
-#include "engine/lookup_engine.h"
-#include "engine/window_port.h"
+#include "engine/lookup/hosts.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/lookup/window_port.h"
 #include "ui/window_on_demand.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #include "ui/handler_guard.h"
 
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "ui/message_box.h"
 #include "ui/windows1252.h"
 

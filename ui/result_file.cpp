@@ -1,6 +1,6 @@
 #include "ui/result_file.h"
 
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "ui/windows1252.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "lookup/command_line.h"
 
-#include "engine/cp1252.h"
+#include "engine/text/cp1252.h"
 
 #include <CLI/CLI.hpp>
 

@@ -1,5 +1,5 @@
-#include "engine/hosts.h"
-#include "lookup/lookup_command.h"
+#include "engine/lookup/hosts.h"
+#include "lookup/lookups/lookup_command.h"
 #include "lookup/stop_signals.h"
 
 #include <iostream>

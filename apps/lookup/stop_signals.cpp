@@ -1,6 +1,6 @@
 #include "lookup/stop_signals.h"
 
-#include "engine/temp_files.h"
+#include "engine/platform/temp_files.h"
 
 #include <algorithm>
 #include <csignal>

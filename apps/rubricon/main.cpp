@@ -1,6 +1,6 @@
 #include "engine/build_config.h"
-#include "engine/hosts.h"
-#include "engine/platform.h"
+#include "engine/lookup/hosts.h"
+#include "engine/platform/platform.h"
 #include "ui/UnitRubricon.h"
 #include "ui/pictures.h"
 #include "ui/qt_translations.h"

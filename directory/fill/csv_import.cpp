@@ -3,7 +3,7 @@
 #include "directory/service/reverse_pages.h"
 #include "directory/store/directory_store.h"
 #include "directory/store/sqlite_db.h"
-#include "engine/cp1252.h"
+#include "engine/text/cp1252.h"
 
 #include <algorithm>
 #include <array>

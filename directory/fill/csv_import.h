@@ -1,7 +1,7 @@
 #pragma once
 
 #include "directory/store/directory_store.h"
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 
 #include <cstddef>
 #include <istream>

@@ -1,6 +1,6 @@
 #include "directory/service/directory_server.h"
 
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/beast/core.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 
 #include <map>
 #include <string>

@@ -5,7 +5,7 @@
 #include "directory/service/reverse_pages.h"
 #include "directory/service/service_text.h"
 #include "directory/store/search_words.h"
-#include "engine/cp1252.h"
+#include "engine/text/cp1252.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 #include "directory/service/html_text.h"
 #include "directory/service/query_string.h"
 #include "directory/service/service_text.h"
-#include "engine/cp1252.h"
+#include "engine/text/cp1252.h"
 
 namespace rubricon::directory {
 

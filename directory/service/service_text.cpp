@@ -1,6 +1,6 @@
 #include "directory/service/service_text.h"
 
-#include "engine/cp1252.h"
+#include "engine/text/cp1252.h"
 
 #include <optional>
 

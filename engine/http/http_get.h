@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/fetch_failure.h"
+#include "engine/http/fetch_failure.h"
 
 #include <chrono>
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_lists.h"
 #include "directory_fixture.h"
-#include "lookup/phone_split.h"
+#include "lookup/lookups/phone_split.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "directory_fixture.h"
 #include "engine/build_config.h"
-#include "engine/text_rules.h"
+#include "engine/text/text_rules.h"
 #include "loopback.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "directory_fixture.h"
 
-#include "engine/errors.h"
-#include "engine/lookup_engine.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/text/errors.h"
 #include "fake_window.h"
 #include "scoped_temp_folder.h"
 

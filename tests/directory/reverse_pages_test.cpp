@@ -2,8 +2,9 @@
 #include "directory/service/service_text.h"
 
 #include "directory_fixture.h"
-#include "engine/cp1252.h"
-#include "engine/readers.h"
+#include "engine/pages/reply_file.h"
+#include "engine/pages/reverse_page_reader.h"
+#include "engine/text/cp1252.h"
 #include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>

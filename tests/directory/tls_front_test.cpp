@@ -1,6 +1,6 @@
 #include "directory_fixture.h"
 
-#include "engine/text_rules.h"
+#include "engine/text/text_rules.h"
 #include "loopback.h"
 #include "run_program.h"
 #include "scoped_temp_folder.h"

@@ -1,5 +1,5 @@
-#include "engine/contact.h"
-#include "engine/errors.h"
+#include "engine/pages/contact.h"
+#include "engine/text/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-#include "engine/errors.h"
-#include "engine/lookup_engine.h"
-#include "engine/readers.h"
-#include "engine/temp_files.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/pages/directory_reply_reader.h"
+#include "engine/pages/reply_file.h"
+#include "engine/platform/temp_files.h"
+#include "engine/text/errors.h"
 #include "fetch_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "engine/build_config.h"
-#include "engine/errors.h"
-#include "engine/fetch_failure.h"
+#include "engine/http/fetch_failure.h"
 #include "engine/http/reply_reader.h"
-#include "engine/temp_files.h"
+#include "engine/platform/temp_files.h"
+#include "engine/text/errors.h"
 #include "fetch_fixture.h"
 #include "loopback.h"
 

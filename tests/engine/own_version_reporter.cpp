@@ -1,5 +1,6 @@
 // Says "ready" once it runs, then, for each line it reads, its own version as the program reads it.
-#include "engine/lookup_engine.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/version/version_reader.h"
 
 #include <iostream>
 #include <string>

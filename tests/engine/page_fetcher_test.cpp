@@ -1,5 +1,5 @@
-#include "engine/errors.h"
-#include "engine/temp_files.h"
+#include "engine/platform/temp_files.h"
+#include "engine/text/errors.h"
 
 #include "engine/build_config.h"
 #include "fetch_fixture.h"

@@ -1,8 +1,8 @@
-#include "engine/errors.h"
-#include "engine/lookup_engine.h"
-#include "engine/readers.h"
-#include "engine/temp_files.h"
-#include "engine/text_rules.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/pages/reverse_page_reader.h"
+#include "engine/platform/temp_files.h"
+#include "engine/text/errors.h"
+#include "engine/text/text_rules.h"
 #include "fetch_fixture.h"
 
 #include <gtest/gtest.h>

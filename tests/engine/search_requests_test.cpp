@@ -1,6 +1,6 @@
-#include "engine/search_requests.h"
+#include "engine/lookup/search_requests.h"
 
-#include "engine/hosts.h"
+#include "engine/lookup/hosts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "engine/build_config.h"
-#include "engine/errors.h"
-#include "engine/lookup_engine.h"
-#include "engine/platform.h"
-#include "engine/temp_files.h"
-#include "engine/text_rules.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/temp_files.h"
+#include "engine/text/errors.h"
+#include "engine/text/text_rules.h"
 #include "fetch_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/temp_files.h"
-#include "engine/user_temp_folder.h"
+#include "engine/platform/temp_files.h"
+#include "engine/platform/user_temp_folder.h"
 
 #include "scoped_temp_folder.h"
 

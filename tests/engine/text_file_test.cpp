@@ -1,5 +1,5 @@
-#include "engine/errors.h"
-#include "engine/text_file.h"
+#include "engine/platform/text_file.h"
+#include "engine/text/errors.h"
 
 #include "scoped_temp_folder.h"
 

@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 
 #include "fetch_fixture.h"
 #include "product_version.h"

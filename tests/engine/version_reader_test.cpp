@@ -1,7 +1,8 @@
 #include "engine/build_config.h"
-#include "engine/lookup_engine.h"
-#include "engine/platform.h"
-#include "engine/version_record.h"
+#include "engine/lookup/lookup_engine.h"
+#include "engine/platform/platform.h"
+#include "engine/version/version_reader.h"
+#include "engine/version/version_record.h"
 
 #include "piped_program.h"
 #include "product_version.h"

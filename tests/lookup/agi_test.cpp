@@ -1,6 +1,6 @@
 #include "engine/build_config.h"
-#include "engine/text_rules.h"
-#include "lookup/agi_session.h"
+#include "engine/text/text_rules.h"
+#include "lookup/caller_id/agi_session.h"
 #include "piped_program.h"
 #include "scoped_temp_folder.h"
 #include "scripted_http_server.h"

@@ -1,5 +1,5 @@
 #include "engine/build_config.h"
-#include "lookup/caller_lookup.h"
+#include "lookup/lookups/caller_lookup.h"
 #include "scoped_temp_folder.h"
 #include "scripted_http_server.h"
 

@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "lookup/command_line.h"
 
 #include <gtest/gtest.h>

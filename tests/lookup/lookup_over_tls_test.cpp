@@ -1,5 +1,5 @@
 #include "engine/build_config.h"
-#include "engine/text_rules.h"
+#include "engine/text/text_rules.h"
 #include "run_program.h"
 #include "scoped_temp_folder.h"
 #include "scripted_http_server.h"

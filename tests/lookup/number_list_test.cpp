@@ -1,8 +1,8 @@
 #include "engine/build_config.h"
-#include "engine/text_rules.h"
-#include "lookup/caller_output.h"
-#include "lookup/lookup_command.h"
-#include "lookup/number_list.h"
+#include "engine/text/text_rules.h"
+#include "lookup/lookups/lookup_command.h"
+#include "lookup/lookups/number_list.h"
+#include "lookup/output/caller_output.h"
 #include "scoped_temp_folder.h"
 #include "scripted_http_server.h"
 

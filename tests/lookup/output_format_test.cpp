@@ -1,4 +1,4 @@
-#include "lookup/output_format.h"
+#include "lookup/output/output_format.h"
 
 #include <gtest/gtest.h>
 

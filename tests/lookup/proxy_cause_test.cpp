@@ -1,4 +1,4 @@
-#include "lookup/proxy_cause.h"
+#include "lookup/lookups/proxy_cause.h"
 
 #include <gtest/gtest.h>
 

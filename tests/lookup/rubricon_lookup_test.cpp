@@ -1,5 +1,5 @@
 #include "engine/build_config.h"
-#include "engine/text_rules.h"
+#include "engine/text/text_rules.h"
 #include "loopback.h"
 #include "piped_program.h"
 #include "run_program.h"

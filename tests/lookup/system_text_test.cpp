@@ -1,4 +1,4 @@
-#include "lookup/system_text.h"
+#include "lookup/output/system_text.h"
 
 #include <boost/asio/error.hpp>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "engine/errors.h"
-#include "lookup/whole_number.h"
+#include "engine/text/errors.h"
+#include "lookup/lookups/whole_number.h"
 
 #include <gtest/gtest.h>
 

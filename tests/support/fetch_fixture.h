@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/lookup_engine.h"
+#include "engine/lookup/lookup_engine.h"
 
 #include "fake_window.h"
 #include "scoped_temp_folder.h"

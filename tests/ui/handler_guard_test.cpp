@@ -1,5 +1,5 @@
 #include "engine/build_config.h"
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
 

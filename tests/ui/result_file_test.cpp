@@ -1,4 +1,4 @@
-#include "engine/errors.h"
+#include "engine/text/errors.h"
 #include "ui/qt_translations.h"
 #include "ui/result_file.h"
 #include "window_test_support.h"
