@@ -15,6 +15,7 @@ purge_and_check() {
   ! getent passwd "$service_user" >/dev/null || fail "user $service_user is left"
   ! getent group "$service_user" >/dev/null || fail "group $service_user is left"
   [ ! -e "$state" ] || fail "$state is left"
+  [ ! -e /var/log/rubricon-directory ] || fail "/var/log/rubricon-directory is left"
   left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
   [ -z "$left" ] || fail "left after purging: $left"
 }

@@ -37,7 +37,8 @@ std::string TestSite(const std::string& folder, int port, const rubricon::test::
         {"listen [::]:443 ssl;", ""},
         {"/etc/ssl/certs/rubricon-directory.pem", certificate.certificate},
         {"/etc/ssl/private/rubricon-directory.key", certificate.key},
-        {"/var/log/nginx/rubricon-directory.access.log", folder + "/access.log"},
+        {"/var/log/rubricon-directory/access.log", folder + "/access.log"},
+        {"/var/log/rubricon-directory/error.log", folder + "/site-error.log"},
         {"http://127.0.0.1:8631;", "http://127.0.0.1:" + std::to_string(servicePort) + ";"},
     };
     for (const auto& [from, to] : changes) {
@@ -110,20 +111,52 @@ private:
 };
 
 // The shipped site in front of the real service, with a certificate of the
-// test's authority: the lookups go through it and a burst meets the limit.
-TEST(TlsFront, TheShippedSiteServesTheLookupsAndLimitsABurst)
-{
-    rubricon::test::TestAuthority authority("Rubricon test authority");
-    const ScopedTempFolder nginxFolder(false);
-    FixtureDatabase database;
-    RunningService service(database.Path());
-    const int port = rubricon::test::FreeLoopbackPort();
-    Nginx nginx(nginxFolder.Path(), TestSite(nginxFolder.Path(), port, authority.Issue({"localhost"}), service.Port()),
-                port);
-    ASSERT_TRUE(nginx.Running()) << "nginx (Debian package nginx-light) did not start: " << nginx.Errors();
-    const std::string secure = "https://localhost:" + std::to_string(port);
-    const std::string plain = "127.0.0.1:" + std::to_string(service.Port());
+// test's authority.
+class TlsFrontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_nginx.Running()) << "nginx (Debian package nginx-light) did not start: " << m_nginx.Errors();
+    }
 
+    // curl's status line for each address, asked from the given local address.
+    ProgramOutcome Curl(const std::vector<std::string>& paths, const std::string& from = "127.0.0.1") const
+    {
+        const ScopedTempFolder curlFolder(false);
+        std::vector<std::string> arguments {"-s",
+                                            "--cacert",
+                                            m_authority.Certificate(),
+                                            "--interface",
+                                            from,
+                                            "--resolve",
+                                            "localhost:" + std::to_string(m_port) + ":127.0.0.1",
+                                            "-w",
+                                            "%{http_code}\\n"};
+        for (const std::string& path : paths) {
+            arguments.push_back("-o");
+            arguments.push_back("/dev/null");
+            arguments.push_back(m_secure + path);
+        }
+        return rubricon::test::RunProgram("/usr/bin/curl", arguments, {}, curlFolder.Path());
+    }
+
+    std::string AccessLog() const { return ReadWholeFile(m_nginxFolder.File("access.log")); }
+
+    rubricon::test::TestAuthority m_authority {"Rubricon test authority"};
+    const ScopedTempFolder m_nginxFolder {false};
+    FixtureDatabase m_database;
+    RunningService m_service {m_database.Path()};
+    const int m_port = rubricon::test::FreeLoopbackPort();
+    Nginx m_nginx {m_nginxFolder.Path(),
+                   TestSite(m_nginxFolder.Path(), m_port, m_authority.Issue({"localhost"}), m_service.Port()), m_port};
+    const std::string m_secure = "https://localhost:" + std::to_string(m_port);
+};
+
+// The lookups go through it as they go to the service itself, and the access
+// log keeps each request's path but never its query: the looked-up number or name.
+TEST_F(TlsFrontTest, ServesTheLookupsAndLogsNoQuery)
+{
+    const std::string plain = "127.0.0.1:" + std::to_string(m_service.Port());
     const std::vector<std::vector<std::string>> lookups {
         {"numero", "06", "1234567"}, {"nome", "Rossi", "", "Roma"}, {"indirizzo", "Via Roma", "12", "Roma"}};
     for (const auto& arguments : lookups) {
@@ -133,32 +166,53 @@ TEST(TlsFront, TheShippedSiteServesTheLookupsAndLimitsABurst)
             return rubricon::test::RunProgram(RUBRICON_LOOKUP_EXECUTABLE, arguments,
                                               {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services,
                                                "RUBRICON_DIRECTORY_HOST=" + services,
-                                               "SSL_CERT_FILE=" + authority.Certificate()},
+                                               "SSL_CERT_FILE=" + m_authority.Certificate()},
                                               temp.Path());
         };
         const ProgramOutcome direct = run(plain);
-        const ProgramOutcome throughTls = run(secure);
+        const ProgramOutcome throughTls = run(m_secure);
         EXPECT_EQ(throughTls.status, 0) << throughTls.err;
         EXPECT_NE(throughTls.out.find("Rossi"), std::string::npos) << throughTls.out;
-        EXPECT_EQ(ReplaceAll(throughTls.out, secure, "{SERVICE}"),
+        EXPECT_EQ(ReplaceAll(throughTls.out, m_secure, "{SERVICE}"),
                   ReplaceAll(direct.out, "http://" + plain, "{SERVICE}"));
         EXPECT_EQ(throughTls.err, direct.err);
     }
-    EXPECT_NE(ReadWholeFile(nginxFolder.File("access.log"))
-                  .find("\"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1\" 200"),
-              std::string::npos);
 
-    // One client asking as fast as it can, as a harvester would, on one connection.
-    const ScopedTempFolder curlFolder(false);
-    std::vector<std::string> arguments {"-s", "--cacert", authority.Certificate(), "-w", "%{http_code}\\n"};
-    for (int i = 0; i < 100; ++i) {
-        arguments.push_back("-o");
-        arguments.push_back("/dev/null");
-        arguments.push_back(secure + "/lastver.txt");
+    const std::string log = AccessLog();
+    for (const char* logged : {"\"GET /api/api.php HTTP/1.1\" 200", "\"GET /it/italy/Inverse.aspx HTTP/1.1\" 200"}) {
+        EXPECT_NE(log.find(logged), std::string::npos) << logged << " in\n" << log;
     }
-    const ProgramOutcome burst = rubricon::test::RunProgram("/usr/bin/curl", arguments, {}, curlFolder.Path());
+    for (const char* searched : {"?", "Rossi", "1234567", "Via", "Roma"}) {
+        EXPECT_EQ(log.find(searched), std::string::npos) << searched << " in\n" << log;
+    }
+}
+
+// One client asking as fast as it can, as a harvester would, on one connection.
+TEST_F(TlsFrontTest, LimitsABurst)
+{
+    const ProgramOutcome burst = Curl(std::vector<std::string>(100, "/lastver.txt"));
     EXPECT_NE(burst.out.find("200\n"), std::string::npos) << burst.out;
     EXPECT_NE(burst.out.find("429\n"), std::string::npos) << burst.out;
+}
+
+// The counters and the health are this machine's own: another address, here
+// 127.0.0.2, is refused them but not the searches.
+TEST_F(TlsFrontTest, ServesMetricsAndHealthToThisMachineOnly)
+{
+    const struct {
+        const char* path;
+        const char* from;
+        const char* status;
+    } cases[] = {
+        {"/metrics", "127.0.0.1", "200\n"},     {"/health", "127.0.0.1", "200\n"},
+        {"/metrics", "127.0.0.2", "403\n"},     {"/health", "127.0.0.2", "403\n"},
+        {"/metrics?x=1", "127.0.0.2", "403\n"}, {"/%6Detrics", "127.0.0.2", "403\n"},
+        {"//health", "127.0.0.2", "403\n"},     {"/lastver.txt", "127.0.0.2", "200\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " from " + c.from);
+        EXPECT_EQ(Curl({c.path}, c.from).out, c.status);
+    }
 }
 
 } // namespace
