@@ -65,6 +65,9 @@ private:
             return Send(Plain(400, "Richiesta non valida"), false);
         }
         const auto& request = m_parser->get();
+        if (request.method_string().size() > kLongestMethod) {
+            return Send(Plain(400, "Richiesta non valida: metodo troppo lungo"), false);
+        }
         m_method = request.method_string();
         m_route = kUnknownRoute;
         const bool head = request.method() == http::verb::head;

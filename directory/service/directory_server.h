@@ -15,6 +15,9 @@ namespace rubricon::directory {
 
 // The longest request line plus headers the service reads.
 inline constexpr std::uint32_t kMaxHeaderBytes = 16 * 1024;
+// The longest method a request may name: the longest registered one is 17
+// bytes, and whatever a request names is copied into the request log.
+inline constexpr std::size_t kLongestMethod = 20;
 
 // One thread's share of the service: the event loop that thread runs, and the
 // router, with a store connection of its own, that answers its connections.

@@ -1,5 +1,6 @@
 #include "directory/service/request_log.h"
 
+#include "directory/service/directory_server.h"
 #include "directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,37 @@ TEST(RequestLogTest, OneLinePerRequestWithoutWhoWasLookedUp)
         for (const char* personal : {"Rossi", "Mario", "1234567", "Via", "?", "qPhone"}) {
             EXPECT_EQ(lines[i].find(personal), std::string::npos) << personal;
         }
+    }
+}
+
+// A method is copied into the log: one longer than any registered method is
+// refused, and the log names none.
+TEST(RequestLogTest, RefusesAndLogsNoOverlongMethod)
+{
+    FixtureDatabase database;
+    const struct {
+        std::string method;
+        const char* status;
+        std::string logged;
+    } cases[] = {
+        {std::string(kLongestMethod, 'M'), "HTTP/1.1 405 ", std::string(kLongestMethod, 'M') + " (sconosciuta) 405"},
+        {std::string(kLongestMethod + 1, 'M'), "HTTP/1.1 400 ", "- - 400"},
+        {std::string(8000, 'M'), "HTTP/1.1 400 ", "- - 400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method.size());
+        std::ostringstream log;
+        std::string reply;
+        {
+            RunningService service(database.Path(), ServiceSettings(kVersionText), 2, log);
+            reply = SendUntilClosed(service.Port(),
+                                    c.method + " / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        }
+        EXPECT_TRUE(reply.starts_with(c.status)) << reply;
+        const std::string line = log.str();
+        ASSERT_TRUE(line.ends_with("ms\n")) << line;
+        const std::size_t from = line.find(' ') + 1;
+        EXPECT_EQ(line.substr(from, line.rfind(' ') - from), c.logged);
     }
 }
 
