@@ -51,7 +51,8 @@ echo "== lintian"
 lintian --fail-on error,warning "${debs[@]}"
 
 echo "== apt-get install"
-DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${debs[@]/#/./}"
+DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 "${debs[@]/#/./}" |
+  tee "$work/install.log"
 for package in "${packages[@]}"; do
   installed "$package" || fail "$package did not install"
   dpkg-query -L "$package" >"$work/$package.list"
@@ -84,6 +85,25 @@ done
 echo "== the service's user and data"
 getent passwd "$service_user" >/dev/null || fail "no user $service_user"
 [ "$(stat -c %U "$state")" = "$service_user" ] || fail "$state does not belong to $service_user"
+
+echo "== the nginx site's log folder: root and adm only, rotated"
+[ "$(stat -c '%U %G %a' /var/log/rubricon-directory)" = "root adm 750" ] ||
+  fail "/var/log/rubricon-directory is $(stat -c '%U %G %a' /var/log/rubricon-directory)"
+grep -q "^/var/log/rubricon-directory/\*.log {" /etc/logrotate.d/rubricon-directory || fail "the site's logs are not rotated"
+
+echo "== without systemd, configuring says how to start the service, and that command starts it"
+start=$(sed -n 's/^rubricon-directory: systemd non è in esecuzione, il servizio non è stato avviato; per avviarlo: //p' \
+  "$work/install.log")
+[ -n "$start" ] || fail "configuring without systemd did not say how to start the service"
+[ "$(ss -ltnH 'sport = :8631' | wc -l)" -eq 0 ] || fail "something already listens on port 8631"
+bash -c "$start" >"$work/serve.log" 2>&1 &
+for _ in $(seq 100); do
+  curl -fsS -o /dev/null http://127.0.0.1:8631/health 2>/dev/null && break
+  sleep 0.1
+done
+curl -fsS -o /dev/null http://127.0.0.1:8631/health || fail "the printed command did not start the service: $(cat "$work/serve.log")"
+pkill -u "$service_user" || true
+wait
 
 echo "== configuring again brings a database of the earlier layout up to date"
 database=$(. /etc/default/rubricon-directory && printf '%s' "$DATABASE")
