@@ -44,7 +44,9 @@ cleanup() {
   rm -rf --one-file-system "$work"
   # A failed run still leaves the machine as it found it.
   dpkg --purge "${packages[@]}" >/dev/null 2>&1 || true
+  rm -f "${made_certificate[@]}"
 }
+made_certificate=()
 trap cleanup EXIT
 
 echo "== lintian"
@@ -143,8 +145,15 @@ DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "${packages[@]}"
 getent passwd "$service_user" >/dev/null || fail "removing (not purging) deleted the user"
 [ -d "$state" ] || fail "removing (not purging) deleted $state"
 
-echo "== purging leaves nothing"
+echo "== purging leaves nothing, but the certificate that the manual has the publisher make"
+# Made here only where no publisher made one, and then removed again.
+for file in "$publisher_certificate" "$publisher_key"; do
+  [ -e "$file" ] || { echo "publisher's own" >"$file" && made_certificate+=("$file"); }
+done
 purge_and_check "$work"
+for file in "${made_certificate[@]}"; do
+  [ -e "$file" ] || fail "purging deleted the publisher's $file"
+done
 
 echo "== a Debian 12 booted under systemd-nspawn"
 # The container shares this machine's network, loopback included.

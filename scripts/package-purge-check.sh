@@ -2,6 +2,8 @@
 # Purges the packages and fails unless nothing of theirs is left. The caller
 # defines packages, service_user, state and fail; $1 is the folder where it
 # kept each package's file list (PACKAGE.list) while the package was installed.
+publisher_certificate=/etc/ssl/certs/rubricon-directory.pem
+publisher_key=/etc/ssl/private/rubricon-directory.key
 purge_and_check() {
   local lists=$1 package path left
   # dpkg, not apt: a removed package installed from a file is known to dpkg alone.
@@ -16,6 +18,9 @@ purge_and_check() {
   ! getent group "$service_user" >/dev/null || fail "group $service_user is left"
   [ ! -e "$state" ] || fail "$state is left"
   [ ! -e /var/log/rubricon-directory ] || fail "/var/log/rubricon-directory is left"
-  left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' 2>/dev/null)
+  # The certificate and key that the manual has a publisher make are the
+  # publisher's, named like the package's files but never the package's to delete.
+  left=$(find /etc /var/lib/systemd -name 'rubricon-directory*' -not -path "$publisher_certificate" \
+    -not -path "$publisher_key" 2>/dev/null)
   [ -z "$left" ] || fail "left after purging: $left"
 }
