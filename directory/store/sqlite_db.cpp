@@ -1,8 +1,14 @@
 #include "directory/store/sqlite_db.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <filesystem>
 
 namespace rubricon::directory {
 
@@ -12,6 +18,44 @@ namespace {
 // before the service reports itself unavailable.
 constexpr int kBusyTimeoutMs = 1000;
 
+std::string UserName(uid_t uid)
+{
+    const passwd* user = ::getpwuid(uid);
+    return user ? user->pw_name : std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid)
+{
+    const group* found = ::getgrgid(gid);
+    return found ? found->gr_name : std::to_string(gid);
+}
+
+// Why the system refused to open path, in words an administrator can act on:
+// a file restored by root, say, belongs to root and the service cannot read it.
+std::string WhyNotOpened(const std::string& path, int systemError)
+{
+    if (systemError != EACCES && systemError != EPERM && systemError != ENOENT) {
+        return "";
+    }
+    // The file, or else the nearest folder above it that is there, is what refused.
+    std::filesystem::path refusing = path;
+    struct stat status {};
+    while (::stat(refusing.c_str(), &status) != 0 && refusing.has_relative_path()) {
+        refusing = refusing.parent_path();
+    }
+    const std::string who = "; questo processo è dell'utente " + UserName(::geteuid());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    const std::string owner = UserName(status.st_uid) + ":" + GroupName(status.st_gid) + " con permessi " + mode;
+    if (systemError == ENOENT) {
+        return refusing == std::filesystem::path(path) ? "" : " (il file non esiste)";
+    }
+    if (refusing == std::filesystem::path(path)) {
+        return " (permesso negato: il file è di " + owner + who + ")";
+    }
+    return " (permesso negato: la cartella " + refusing.string() + " è di " + owner + who + ")";
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const std::string& path, Mode mode)
@@ -19,9 +63,10 @@ SqliteDb::SqliteDb(const std::string& path, Mode mode)
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        const int systemError = m_db ? sqlite3_system_errno(m_db) : 0;
         sqlite3_close(m_db);
         m_db = nullptr;
-        throw StoreError("impossibile aprire il database " + path + ": " + message);
+        throw StoreError("impossibile aprire il database " + path + ": " + message + WhyNotOpened(path, systemError));
     }
     sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
     sqlite3_extended_result_codes(m_db, 1);
