@@ -56,12 +56,12 @@ std::optional<ServiceInstallation> FindServiceInstallation(const std::string& se
 
 std::string CommandAsServiceUser(const ServiceInstallation& service, const std::vector<std::string>& args)
 {
-    std::string command = "sudo -u " + ShellWord(service.user) + " rubricon-directory";
+    std::string command = "runuser -u " + ShellWord(service.user) + " -- rubricon-directory";
     for (const std::string& arg : args) {
         command += " " + ShellWord(arg);
     }
     if (LocationForMessages(service.database) != service.database && !service.settingsFile.empty()) {
-        // Root's shell reads the file before sudo runs; the service's user need not be able to.
+        // Root's shell reads the file before runuser runs; the service's user need not be able to.
         return command + " --db \"$(. " + ShellWord(service.settingsFile) + " && printf %s \"$DATABASE\")\"";
     }
     return command + " --db " + ShellWord(service.database);

@@ -58,19 +58,20 @@ TEST(ServiceInstallationTest, TheCommandToTypeReadsBackAsTheArgumentsGiven)
 {
     const ServiceInstallation service {"rubricon-directory", kPackageDatabase};
     EXPECT_EQ(CommandAsServiceUser(service, {"import", "voci.csv"}),
-              "sudo -u rubricon-directory rubricon-directory import voci.csv --db "
+              "runuser -u rubricon-directory -- rubricon-directory import voci.csv --db "
               "/var/lib/rubricon-directory/directory.sqlite");
     EXPECT_EQ(CommandAsServiceUser(service, {"remove", "+39 06 1234567"}),
-              "sudo -u rubricon-directory rubricon-directory remove '+39 06 1234567' --db "
+              "runuser -u rubricon-directory -- rubricon-directory remove '+39 06 1234567' --db "
               "/var/lib/rubricon-directory/directory.sqlite");
-    EXPECT_EQ(CommandAsServiceUser({"rubricon-directory", "/srv/l'elenco.sqlite"}, {"import", "$HOME/voci.csv"}),
-              "sudo -u rubricon-directory rubricon-directory import '$HOME/voci.csv' --db '/srv/l'\\''elenco.sqlite'");
+    EXPECT_EQ(
+        CommandAsServiceUser({"rubricon-directory", "/srv/l'elenco.sqlite"}, {"import", "$HOME/voci.csv"}),
+        "runuser -u rubricon-directory -- rubricon-directory import '$HOME/voci.csv' --db '/srv/l'\\''elenco.sqlite'");
 }
 
 // What /bin/sh makes of a command's arguments after the program's name: one per line.
 std::string ArgumentsAsTheShellReadsThem(const std::string& command, const std::string& folder)
 {
-    const std::string program = "sudo -u rubricon-directory rubricon-directory";
+    const std::string program = "runuser -u rubricon-directory -- rubricon-directory";
     EXPECT_EQ(command.rfind(program, 0), 0u) << command;
     const rubricon::test::ProgramOutcome outcome =
         rubricon::test::RunProgram("/bin/sh", {"-c", "printf '%s\\n'" + command.substr(program.size())}, {}, folder);
