@@ -45,6 +45,7 @@ package=(
   dpkg-dev                      # dpkg-shlibdeps, which CPack asks for the packages' dependencies
   lintian desktop-file-utils appstream systemd adduser file iproute2   # checks of the packages and their installation
   curl                          # the installed service asked over HTTP
+  openssl                       # the certificate of the TLS step in the booted Debian
   sqlite3                       # a database of the earlier layout for the upgrade on configuring
   debootstrap systemd-container # a Debian 12 booted under systemd-nspawn, where systemd runs the unit
 )

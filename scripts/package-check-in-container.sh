@@ -96,7 +96,7 @@ chmod 0644 /tmp/marker.csv
 status=0
 rubricon-directory import /tmp/marker.csv >/tmp/refusal.txt 2>&1 || status=$?
 [ "$status" = 2 ] || { cat /tmp/refusal.txt; fail "root's import without --db ended with $status, not 2"; }
-expected="sudo -u $service_user rubricon-directory import /tmp/marker.csv --db $database"
+expected="runuser -u $service_user -- rubricon-directory import /tmp/marker.csv --db $database"
 grep -qxF "  $expected" /tmp/refusal.txt || { cat /tmp/refusal.txt; fail "root's import without --db does not say: $expected"; }
 [ ! -e /root/.local/share/rubricon ] || fail "root's import without --db made /root/.local/share/rubricon"
 runuser -u "$service_user" -- rubricon-directory import /tmp/marker.csv --db "$database"
@@ -110,6 +110,43 @@ systemctl is-active --quiet "$unit" || fail "$unit is not running after the rein
 wait_for_service
 expect_marker "after reinstalling the package"
 [ "$(stat -c %U "$database")" = "$service_user" ] || fail "the reinstallation changed $database's owner"
+
+echo "== the README's commands for publishers, as written"
+# A block is the indented lines that follow its first line, a comment, in the README.
+block() {
+  awk -v first="    $1" '$0 == first { on = 1 } on && !/^    / { exit } on { print substr($0, 5) }' /root/README.md
+}
+run_block() {
+  local text
+  text=$(block "$1")
+  [ -n "$text" ] || fail "the README has no block '$1'"
+  (cd "${2:-/root}" && bash -euo pipefail -c "$text") || fail "the README's '$1' failed"
+}
+apt-get install -y -q --no-install-recommends sqlite3 nginx-light
+run_block "# Replace the demo with your own entries"
+wait_for_service
+lookup nome Bianchi Laura Bologna >/tmp/sample.txt || { cat /tmp/sample.txt; fail "no entry of the sample CSV"; }
+grep -q "^Bianchi Laura .* Bologna (BO) - " /tmp/sample.txt || { cat /tmp/sample.txt; fail "no Bianchi Laura in Bologna"; }
+[ ! -e "$state/directory.sqlite" ] || fail "the demo is still there"
+run_block "# Back up"
+backup=/var/backups/rubricon-directory/elenco.sqlite
+[ "$(stat -c '%U %a' "$backup")" = "$service_user 600" ] || fail "the backup is $(stat -c '%U %a' "$backup")"
+runuser -u "$service_user" -- rubricon-directory remove "051 6543210" --db "$state/elenco.sqlite"
+! lookup nome Bianchi Laura Bologna >/dev/null 2>&1 || fail "the removed entry is still found"
+run_block "# Restore"
+wait_for_service
+lookup nome Bianchi Laura Bologna >/dev/null || fail "the restore did not bring the entry back"
+[ "$(stat -c '%U %a' "$state/elenco.sqlite")" = "$service_user 600" ] || fail "the restored file is not the service's"
+run_block "# Put the service behind TLS" /root/tls
+RUBRICON_DIRECTORY_HOST=https://localhost SSL_CERT_FILE=/root/tls/authority.pem \
+  /usr/bin/rubricon-lookup nome Bianchi Laura Bologna >/tmp/tls.txt 2>&1 ||
+  { cat /tmp/tls.txt; fail "no lookup through the nginx site"; }
+grep -q "^Bianchi Laura " /tmp/tls.txt || { cat /tmp/tls.txt; fail "the nginx site gave no Bianchi Laura"; }
+grep -q '"GET /api/api.php HTTP/1.1" 200' /var/log/rubricon-directory/access.log ||
+  fail "the site's access log has no search: $(cat /var/log/rubricon-directory/access.log)"
+! grep -q "Bianchi" /var/log/rubricon-directory/access.log || fail "the site's access log names who was looked up"
+rm /etc/nginx/sites-enabled/rubricon-directory
+systemctl reload nginx
 
 echo "== purging leaves nothing"
 purge_and_check /root

@@ -272,5 +272,47 @@ TEST(DocumentedExamples, AreAnsweredByTheDemoDirectory)
     }
 }
 
+// The README's block of commands that starts with the comment line first, as
+// the package check cuts it out and runs it in a booted Debian.
+std::string ReadmeBlock(const std::string& first)
+{
+    std::string block;
+    bool in = false;
+    for (const std::string& line : Lines(ReadWholeFile(RUBRICON_SOURCE_DIR "/README.md"))) {
+        in = in ? line.starts_with("    ") : line == "    " + first;
+        if (in) {
+            block += line.substr(4) + "\n";
+        }
+    }
+    return block;
+}
+
+// The manual page's block (.nf to .fi) that starts with the same comment line, as shown.
+std::string ManPageBlock(const std::string& first)
+{
+    std::string block;
+    bool in = false;
+    for (const std::string& line : Lines(ReadWholeFile(RUBRICON_SOURCE_DIR "/apps/directory/rubricon-directory.1"))) {
+        const auto shown = AsShown(line);
+        in = in ? line != ".fi" : shown == first;
+        if (in) {
+            block += shown.value_or("(an escape this test does not know: " + line + ")") + "\n";
+        }
+    }
+    return block;
+}
+
+// The publisher's commands that the package check runs from the README are
+// the manual's, word for word.
+TEST(DocumentedExamples, ThePublishersCommandsAreTheSameInTheManual)
+{
+    for (const char* first : {"# Replace the demo with your own entries", "# Back up", "# Restore"}) {
+        SCOPED_TRACE(first);
+        const std::string readme = ReadmeBlock(first);
+        EXPECT_NE(readme.find("\n"), readme.rfind("\n")) << "README.md holds no such block";
+        EXPECT_EQ(ManPageBlock(first), readme);
+    }
+}
+
 } // namespace
 } // namespace rubricon::directory::test

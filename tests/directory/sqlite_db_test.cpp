@@ -39,9 +39,13 @@ TEST(SqliteDbTest, SaysWhoOwnsAFileOrFolderItMayNotOpen)
     // Folders above a test's own may be closed to nobody; this one is open to all.
     ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
     const std::string me = ::geteuid() == 0 ? "nobody" : "";
-    { SqliteDb made(folder.File("restored.sqlite"), SqliteDb::Mode::create); }
+    {
+        SqliteDb made(folder.File("restored.sqlite"), SqliteDb::Mode::create);
+    }
     ::mkdir(folder.File("closed").c_str(), 0700);
-    { SqliteDb made(folder.File("closed/elenco.sqlite"), SqliteDb::Mode::create); }
+    {
+        SqliteDb made(folder.File("closed/elenco.sqlite"), SqliteDb::Mode::create);
+    }
     ASSERT_EQ(::chmod(folder.File("restored.sqlite").c_str(), 0600), 0);
     if (::geteuid() != 0) {
         // Without root there is no other user to be: the owner closes its own file and folder instead.
@@ -55,8 +59,10 @@ TEST(SqliteDbTest, SaysWhoOwnsAFileOrFolderItMayNotOpen)
         std::string said;
     } cases[] = {
         {"file", folder.File("restored.sqlite"),
-         "unable to open database file \\(permesso negato: il file è di " + owner + ".* con permessi 0[0-7]00; "
-             "questo processo è dell'utente " + me},
+         "unable to open database file \\(permesso negato: il file è di " + owner +
+             ".* con permessi 0[0-7]00; "
+             "questo processo è dell'utente " +
+             me},
         {"folder", folder.File("closed/elenco.sqlite"),
          "unable to open database file \\(permesso negato: la cartella [^ ]*/closed è di " + owner +
              ".* con permessi 0[0-7]00; questo processo è dell'utente " + me},
