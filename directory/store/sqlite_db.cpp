@@ -58,7 +58,7 @@ std::string WhyNotOpened(const std::string& path, int systemError)
 
 } // namespace
 
-SqliteDb::SqliteDb(const std::string& path, Mode mode)
+SqliteDb::SqliteDb(const std::string& path, Mode mode) : m_path(path)
 {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (mode == Mode::create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
@@ -88,9 +88,21 @@ void SqliteDb::Fail(const std::string& what) const
 {
     // A full disk shows as SQLITE_FULL when a write meets it, and as an I/O error when growing the
     // log's shared index does. SQLite cannot tell which of its two places filled up; df can.
-    const int primary = sqlite3_extended_errcode(m_db) & 0xff;
+    const int extended = sqlite3_extended_errcode(m_db);
+    const int primary = extended & 0xff;
     const int systemError = sqlite3_system_errno(m_db);
-    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && (systemError == ENOSPC || systemError == EDQUOT))) {
+    const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
+    // Every connection, a reader's too, first maps 32 KB of the log's index
+    // beside the file: a disk too full for that stops even a service that never writes.
+    struct stat index {};
+    const bool indexUnmapped = ::stat((m_path + "-shm").c_str(), &index) != 0 || index.st_size < 32 * 1024;
+    if (noRoom && indexUnmapped &&
+        (extended == SQLITE_IOERR_SHMOPEN || extended == SQLITE_IOERR_SHMSIZE || extended == SQLITE_IOERR_SHMMAP)) {
+        const std::string folder = std::filesystem::path(m_path).parent_path().string();
+        throw StoreError(what + ": disco pieno in " + (folder.empty() ? "." : folder) + ": servono 32 KB liberi per " +
+                         "l'indice del registro, " + m_path + "-shm");
+    }
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && noRoom)) {
         throw StoreError(what + ": disco pieno, nella cartella del database o in quella dei file temporanei di SQLite");
     }
     throw StoreError(what + ": " + sqlite3_errmsg(m_db));

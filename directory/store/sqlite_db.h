@@ -27,6 +27,7 @@ public:
     [[noreturn]] void Fail(const std::string& what) const;
 
 private:
+    std::string m_path;
     sqlite3* m_db = nullptr;
 };
 

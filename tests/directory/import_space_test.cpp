@@ -159,13 +159,48 @@ TEST_F(ImportOnSmallDiskTest, AnImportThatFillsTheDiskOnTheWaySaysSoAndKeepsNoth
         writer.join();
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_NE(outcome.err.find("disco pieno, nella cartella del database o in quella dei file temporanei di "
-                                   "SQLite; nessuna voce importata"),
-                  std::string::npos)
-            << outcome.err;
+        // Where the disk filled: in the log's index (named with its folder) when there was no room
+        // left to map it, else the database's folder or SQLite's temporary one.
+        const bool named = outcome.err.find("disco pieno in " + folder.File("small") +
+                                            ": servono 32 KB liberi per l'indice del registro, " + database +
+                                            "-shm; nessuna voce importata") != std::string::npos;
+        const bool either = outcome.err.find(
+                                "disco pieno, nella cartella del database o in quella dei file "
+                                "temporanei di SQLite; nessuna voce importata") != std::string::npos;
+        EXPECT_TRUE(named || either) << outcome.err;
     }
     EXPECT_FALSE(FileExists(folder.File("small/nuovo.sqlite")));
     EXPECT_EQ(ReadWholeFile(existing), before);
+}
+
+// Even a service that only reads maps the log's index beside its file: on a
+// full disk it says where room is missing and for what.
+TEST_F(ImportOnSmallDiskTest, AServiceOnAFullDiskSaysWhereItsLogIndexNeedsRoom)
+{
+    const std::string database = folder.File("small/voci.sqlite");
+    WriteWholeFile(folder.File("one.csv"), std::string(kCsvHeader) +
+                                               "\nBianchi,Laura,Via Garibaldi,15,40124,Bologna,BO,Emilia-Romagna,051,"
+                                               "6543210,si\n");
+    ASSERT_EQ(rubricon::test::RunProgram(RUBRICON_DIRECTORY_PROGRAM,
+                                         {"import", folder.File("one.csv"), "--db", database}, {}, folder.Path())
+                  .status,
+              0);
+    // The rest of the disk taken by somebody else's file.
+    {
+        std::ofstream filler(folder.File("small/altro"), std::ios::binary);
+        const std::string block(4096, '\0');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    const rubricon::test::ProgramOutcome outcome = rubricon::test::RunProgram(
+        RUBRICON_DIRECTORY_PROGRAM, {"serve", "--listen", "127.0.0.1:0", "--db", database}, {}, folder.Path());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("disco pieno in " + folder.File("small") +
+                               ": servono 32 KB liberi per l'indice del "
+                               "registro, " +
+                               database + "-shm"),
+              std::string::npos)
+        << outcome.err;
 }
 
 TEST(ImportSpaceTest, SizesReadAsPeopleWriteThem)
