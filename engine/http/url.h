@@ -37,4 +37,8 @@ std::string HostHeader(const Url& url);
 // "host:port" as a CONNECT request names the end of its tunnel.
 std::string Authority(const Url& url);
 
+// The host as a name lookup and a certificate check take it: an IPv6
+// literal without the brackets that a URL puts around it.
+std::string WithoutBrackets(const std::string& host);
+
 } // namespace rubricon::http
