@@ -1,7 +1,7 @@
 #include "directory/fill/csv_import.h"
 
-#include "directory/service/reverse_pages.h"
 #include "directory/store/directory_store.h"
+#include "directory/store/reverse_page_characters.h"
 #include "directory/store/sqlite_db.h"
 #include "engine/text/cp1252.h"
 
@@ -109,7 +109,7 @@ bool HasC1Control(const std::string& utf8)
 }
 
 // The characters of a field that the reverse-lookup page cannot give back to the
-// program's reader as they are: the page's own rule, so that the two never drift.
+// program's reader as they are; the page's tests hold the rule to what the page does.
 std::string PageCannotCarry(std::size_t column, const std::string& field)
 {
     const bool street = column == 2 || column == 3;

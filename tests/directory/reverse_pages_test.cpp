@@ -1,5 +1,6 @@
 #include "directory/service/reverse_pages.h"
 #include "directory/service/service_text.h"
+#include "directory/store/reverse_page_characters.h"
 
 #include "directory_fixture.h"
 #include "engine/pages/reply_file.h"
