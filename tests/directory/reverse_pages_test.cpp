@@ -49,7 +49,7 @@ TEST(ReversePagesTest, EveryCharacterComesBackUnlessThePageSaysItCannotCarryIt)
     std::vector<Placed> placed;
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-        Transaction transaction(store.Db());
+        const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
         for (int byte = 1; byte <= 0xFF; ++byte) {
             const std::string character = Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
             Entry entry = Listed("");
@@ -62,7 +62,7 @@ TEST(ReversePagesTest, EveryCharacterComesBackUnlessThePageSaysItCannotCarryIt)
             store.Put(entry);
             placed.push_back({character, entry.number, entry});
         }
-        transaction.Commit();
+        batch->Commit();
     }
     RunningService service(database.Path());
     const ScopedTempFolder folder(false);
