@@ -7,21 +7,14 @@
 # on its last line when every step held.
 set -euo pipefail
 
-packages=(rubricon rubricon-directory)
+check_name="package-check-in-container"
+# Beside this script, where scripts/package-check.sh installs both.
+# shellcheck source=scripts/package-check-common.sh
+. "$(dirname "$0")/package-check-common.sh"
+
 unit=rubricon-directory.service
-service_user=rubricon-directory
-state=/var/lib/rubricon-directory
 # The confinement the unit must keep, as systemd-analyze security rates it.
 max_exposure=1.5
-
-fail() {
-  echo "package-check-in-container: $*" >&2
-  exit 1
-}
-
-# Beside this script, where scripts/package-check.sh installs both.
-# shellcheck source=scripts/package-purge-check.sh
-. "$(dirname "$0")/package-purge-check.sh"
 
 lookup() {
   env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
@@ -48,9 +41,7 @@ echo "== apt-get install (systemd runs here: postinst starts the unit)"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends /root/debs/*.deb
-for package in "${packages[@]}"; do
-  dpkg-query -L "$package" >"/root/$package.list"
-done
+keep_file_lists /root
 systemctl is-enabled --quiet "$unit" || fail "$unit is not enabled"
 wait_for_service
 [ "$(systemctl show -P User "$unit")" = "$service_user" ] || fail "$unit does not run as $service_user"
@@ -87,7 +78,7 @@ awk -v e="$exposure" -v m="$max_exposure" 'BEGIN { exit !(e <= m) }' ||
   { grep '✗' /tmp/security.txt; fail "$unit rates $exposure, more exposed than $max_exposure"; }
 
 echo "== an imported entry outlives a restart and a reinstallation"
-database=$(. /etc/default/rubricon-directory && printf '%s' "$DATABASE")
+database=$(configured_database)
 printf '%s\n' \
   cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa \
   "Contenitore,Prova,Via Belenzani,1,38122,Trento,TN,Trentino-Alto Adige/Südtirol,0461,998877,si" >/tmp/marker.csv

@@ -11,17 +11,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(rubricon rubricon-directory)
-state=/var/lib/rubricon-directory
-service_user=rubricon-directory
-
-fail() {
-  echo "package-check: $*" >&2
-  exit 1
-}
-
-# shellcheck source=scripts/package-purge-check.sh
-. scripts/package-purge-check.sh
+check_name="package-check"
+# shellcheck source=scripts/package-check-common.sh
+. scripts/package-check-common.sh
 
 installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
@@ -57,8 +49,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q -o DPkg::Lock::Timeout=600 
   tee "$work/install.log"
 for package in "${packages[@]}"; do
   installed "$package" || fail "$package did not install"
-  dpkg-query -L "$package" >"$work/$package.list"
 done
+keep_file_lists "$work"
 
 echo "== menu entry, AppStream metadata, icons"
 desktop-file-validate /usr/share/applications/rubricon.desktop
@@ -108,7 +100,7 @@ pkill -u "$service_user" || true
 wait
 
 echo "== configuring again brings a database of the earlier layout up to date"
-database=$(. /etc/default/rubricon-directory && printf '%s' "$DATABASE")
+database=$(configured_database)
 [ -f "$database" ] || fail "postinst made no database at $database"
 mv "$database" "$database.demo"
 # Two entries as the earlier layout stored them: ids in arrival order, the second refusing reverse lookup.
@@ -182,7 +174,7 @@ openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$root/root/tl
 openssl x509 -req -in "$work/localhost.csr" -CA "$root/root/tls/authority.pem" -CAkey "$work/authority.key" \
   -CAcreateserial -days 2 -extfile <(printf 'subjectAltName=DNS:localhost\n') -out "$root/root/tls/fullchain.pem" 2>/dev/null
 install -m 0755 scripts/package-check-in-container.sh "$root/usr/local/sbin/package-check-in-container"
-install -m 0644 scripts/package-purge-check.sh "$root/usr/local/sbin/package-purge-check.sh"
+install -m 0644 scripts/package-check-common.sh "$root/usr/local/sbin/package-check-common.sh"
 # Runs the check once the system is up, keeps its output and status, and powers the container off.
 cat >"$root/etc/systemd/system/package-check.service" <<'UNIT'
 [Unit]

@@ -1,7 +1,7 @@
 #include "directory/fill/csv_import.h"
 
-#include "directory/service/reverse_pages.h"
 #include "directory/store/directory_store.h"
+#include "directory/store/reverse_page_characters.h"
 #include "directory/store/sqlite_db.h"
 #include "engine/text/cp1252.h"
 
@@ -14,7 +14,21 @@ namespace rubricon::directory {
 
 namespace {
 
-constexpr std::size_t kColumns = 11;
+// The columns of an import line, in the order of kCsvHeader.
+enum Column : std::size_t {
+    kSurname,
+    kGivenName,
+    kStreet,
+    kHouseNumber,
+    kCap,
+    kTown,
+    kProvince,
+    kRegion,
+    kPrefix,
+    kNumber,
+    kConsent,
+    kColumns
+};
 constexpr std::array<const char*, kColumns> kColumnNames {"cognome",  "nome",   "indirizzo",       "civico",
                                                           "cap",      "comune", "provincia",       "regione",
                                                           "prefisso", "numero", "consenso_inversa"};
@@ -109,10 +123,10 @@ bool HasC1Control(const std::string& utf8)
 }
 
 // The characters of a field that the reverse-lookup page cannot give back to the
-// program's reader as they are: the page's own rule, so that the two never drift.
+// program's reader as they are; the page's tests hold the rule to what the page does.
 std::string PageCannotCarry(std::size_t column, const std::string& field)
 {
-    const bool street = column == 2 || column == 3;
+    const bool street = column == kStreet || column == kHouseNumber;
     return street ? ReversePageStreetCannotCarry(field) : ReversePageCannotCarry(field);
 }
 
@@ -159,26 +173,27 @@ std::vector<FieldProblem> CheckFields(const std::vector<std::string>& fields)
                                 ", che la ricerca inversa non restituirebbe com'\xC3\xA8");
         }
     }
-    for (const std::size_t required : {0, 2, 5, 7}) {
+    for (const Column required : {kSurname, kStreet, kTown, kRegion}) {
         if (fields[required].empty()) {
             problem(required, std::string("il campo ") + kColumnNames[required] + " \xC3\xA8 vuoto");
         }
     }
-    if (!AllDigits(fields[4], 5, 5)) {
-        problem(4, "il CAP deve essere di 5 cifre");
+    if (!AllDigits(fields[kCap], 5, 5)) {
+        problem(kCap, "il CAP deve essere di 5 cifre");
     }
-    if (fields[6].size() != 2 || !std::isalpha(static_cast<unsigned char>(fields[6][0])) ||
-        !std::isalpha(static_cast<unsigned char>(fields[6][1]))) {
-        problem(6, "la provincia deve essere una sigla di 2 lettere");
+    const std::string& province = fields[kProvince];
+    if (province.size() != 2 || !std::isalpha(static_cast<unsigned char>(province[0])) ||
+        !std::isalpha(static_cast<unsigned char>(province[1]))) {
+        problem(kProvince, "la provincia deve essere una sigla di 2 lettere");
     }
-    if (!AllDigits(fields[8], 2, 4)) {
-        problem(8, "il prefisso deve essere di 2-4 cifre");
+    if (!AllDigits(fields[kPrefix], 2, 4)) {
+        problem(kPrefix, "il prefisso deve essere di 2-4 cifre");
     }
-    if (!AllDigits(fields[9], 4, 8)) {
-        problem(9, "il numero deve essere di 4-8 cifre");
+    if (!AllDigits(fields[kNumber], 4, 8)) {
+        problem(kNumber, "il numero deve essere di 4-8 cifre");
     }
-    if (!Consent(fields[10])) {
-        problem(10, "consenso_inversa deve essere si o no");
+    if (!Consent(fields[kConsent])) {
+        problem(kConsent, "consenso_inversa deve essere si o no");
     }
     // Listed in the order of the columns, as one reads the line.
     std::stable_sort(problems.begin(), problems.end(),
@@ -194,11 +209,20 @@ char HeaderSeparator(const std::string& header)
 
 Entry MakeEntry(const std::vector<std::string>& fields)
 {
-    std::string province = fields[6];
+    std::string province = fields[kProvince];
     std::transform(province.begin(), province.end(), province.begin(),
                    [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    return Entry {fields[0], fields[1], fields[2], fields[3], fields[4],           fields[5],
-                  province,  fields[7], fields[8], fields[9], *Consent(fields[10])};
+    return Entry {fields[kSurname],
+                  fields[kGivenName],
+                  fields[kStreet],
+                  fields[kHouseNumber],
+                  fields[kCap],
+                  fields[kTown],
+                  province,
+                  fields[kRegion],
+                  fields[kPrefix],
+                  fields[kNumber],
+                  *Consent(fields[kConsent])};
 }
 
 } // namespace
@@ -259,13 +283,15 @@ ImportSummary ImportCsv(std::istream& input, DirectoryStore& store)
             }
             continue;
         }
-        const std::string phone = (*fields)[8] + (*fields)[9];
+        const std::string& prefix = (*fields)[kPrefix];
+        const std::string& number = (*fields)[kNumber];
+        const std::string phone = prefix + number;
         earlierLine.Reset();
         if (earlierLine.Bind(1, phone).Step()) {
             report(lineNumber,
-                   "il numero " + (*fields)[8] + " " + (*fields)[9] + " compare gi\xC3\xA0 alla riga " +
+                   "il numero " + prefix + " " + number + " compare gi\xC3\xA0 alla riga " +
                        std::to_string(earlierLine.Integer(0)),
-                   10);
+                   kNumber + 1);
             continue;
         }
         recordLine.Reset();

@@ -13,8 +13,8 @@ namespace rubricon::directory {
 inline constexpr const char* kCsvHeader =
     "cognome,nome,indirizzo,civico,cap,comune,provincia,regione,prefisso,numero,consenso_inversa";
 
-// Every problem of an import file, one "riga N, colonna C: ..." line each (the column left out
-// when the problem is the whole line).
+// The problems of an import file, one "riga N, colonna C: ..." line each (the column left out
+// when the problem is the whole line), or the line at which reading the file failed.
 class ImportError : public Error {
 public:
     using Error::Error;
@@ -26,8 +26,8 @@ struct ImportSummary {
 };
 
 // Reads a UTF-8 CSV file, separated by commas or by semicolons as its header is, and stores its
-// entries in one transaction. When any line is wrong it stores nothing and throws ImportError
-// listing every problem of every line.
+// entries in one transaction. When any line is wrong it stores nothing and throws ImportError listing
+// the first 20 problems in the order of the lines, and how many more there are.
 ImportSummary ImportCsv(std::istream& input, DirectoryStore& store);
 
 } // namespace rubricon::directory

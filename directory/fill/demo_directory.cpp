@@ -88,6 +88,17 @@ private:
     std::vector<std::string> m_values;
 };
 
+// The columns of comuni.tsv.
+enum TownColumn : std::size_t {
+    kTownName,
+    kTownProvince,
+    kTownRegion,
+    // Every postal code of the town, separated by commas.
+    kTownCaps,
+    kTownPopulation,
+    kTownAreaCode
+};
+
 struct Town {
     std::string name;
     std::string province;
@@ -101,17 +112,22 @@ std::vector<Town> Towns()
 {
     std::vector<Town> towns;
     for (const auto& row : Rows(ComuniList())) {
-        Town town {row[0], row[1], row[2], {}, std::stoull(row[4]), row[5]};
+        Town town {row[kTownName],    row[kTownProvince], row[kTownRegion], {}, std::stoull(row[kTownPopulation]),
+                   row[kTownAreaCode]};
+        const std::string& caps = row[kTownCaps];
         std::size_t from = 0;
-        while (from <= row[3].size()) {
-            const std::size_t comma = std::min(row[3].find(',', from), row[3].size());
-            town.caps.push_back(row[3].substr(from, comma - from));
+        while (from <= caps.size()) {
+            const std::size_t comma = std::min(caps.find(',', from), caps.size());
+            town.caps.push_back(caps.substr(from, comma - from));
             from = comma + 1;
         }
         towns.push_back(std::move(town));
     }
     return towns;
 }
+
+// The first lines of tipi_strada.tsv, in its order.
+enum StreetKindLine : std::size_t { kPiazza, kStrada, kVia, kBorgo, kContrada };
 
 const char* const kMobilePrefixes[] = {"320", "328", "329", "331", "333", "335", "338", "339",
                                        "340", "347", "348", "349", "366", "380", "389", "393"};
@@ -204,12 +220,12 @@ private:
         std::unordered_set<std::string> seen;
         while (found->second.size() < count) {
             const unsigned kind = static_cast<unsigned>(random.Below(100));
-            // Via most often; the list's first entries are Piazza, Strada, Via, Borgo, Contrada.
-            const std::string& prefix = kind < 72   ? m_streetKinds[2]
-                                        : kind < 84 ? m_streetKinds[0]
-                                        : kind < 91 ? m_streetKinds[1]
-                                        : kind < 95 ? m_streetKinds[3]
-                                                    : m_streetKinds[4];
+            // Via most often, then Piazza.
+            const std::string& prefix = kind < 72   ? m_streetKinds[kVia]
+                                        : kind < 84 ? m_streetKinds[kPiazza]
+                                        : kind < 91 ? m_streetKinds[kStrada]
+                                        : kind < 95 ? m_streetKinds[kBorgo]
+                                                    : m_streetKinds[kContrada];
             const unsigned name = static_cast<unsigned>(random.Below(100));
             std::string street = prefix + " ";
             if (name < 40) {

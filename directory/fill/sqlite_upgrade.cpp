@@ -1,5 +1,6 @@
 #include "directory/fill/sqlite_upgrade.h"
 
+#include "directory/store/entry_columns.h"
 #include "directory/store/sqlite_store.h"
 
 #include <sys/stat.h>
@@ -21,9 +22,7 @@ constexpr std::int64_t kFirstVersion = 1;
 
 // The earlier layouts listed entries by sort key and then by id; putting them in
 // that order keeps equal names in the order their replies showed them.
-constexpr const char* kEarlierEntries =
-    "SELECT surname, given_name, street, house_number, cap, town, province, region, prefix, number, "
-    "reverse_consent FROM entries ORDER BY sort_key, id";
+const std::string kEarlierEntries = std::string("SELECT ") + kEntryReadColumns + " FROM entries ORDER BY sort_key, id";
 
 StoreError NotADirectory(const std::string& path)
 {
@@ -68,9 +67,10 @@ std::int64_t CopyEntries(Statement& entries, const std::string& path, const std:
     const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
     // One statement reads the whole old file under one read lock, so no write slips in between.
     while (entries.Step()) {
-        store.Put(Entry {entries.Text(0), entries.Text(1), entries.Text(2), entries.Text(3), entries.Text(4),
-                         entries.Text(5), entries.Text(6), entries.Text(7), entries.Text(8), entries.Text(9),
-                         entries.Integer(10) != 0});
+        store.Put(Entry {entries.Text(kSurnameColumn), entries.Text(kGivenNameColumn), entries.Text(kStreetColumn),
+                         entries.Text(kHouseNumberColumn), entries.Text(kCapColumn), entries.Text(kTownColumn),
+                         entries.Text(kProvinceColumn), entries.Text(kRegionColumn), entries.Text(kPrefixColumn),
+                         entries.Text(kNumberColumn), entries.Integer(kReverseConsentColumn) != 0});
         ++moved;
     }
     batch->Commit();

@@ -1,5 +1,6 @@
 #include "directory/store/postgres_store.h"
 
+#include "directory/store/entry_columns.h"
 #include "directory/store/open_store.h"
 #include "directory/store/search_terms.h"
 #include "directory/store/search_words.h"
@@ -44,13 +45,8 @@ CREATE INDEX entries_words ON entries USING gin(words);
 COMMIT;
 )sql";
 
-constexpr const char* kColumns =
-    "surname, given_name, street, house_number, cap, town, province, region, prefix, "
-    "number, reverse_consent";
-
 // $4 holds one LIKE pattern per street-kind word, each made of the word.
-constexpr const char* kFind = R"sql(
-SELECT surname, given_name, street, house_number, cap, town, province, region, prefix, number, reverse_consent
+const std::string kFind = std::string("SELECT ") + kEntryReadColumns + R"sql(
 FROM entries
 WHERE words @@ $1::tsquery AND ($2::bigint = 0 OR house_value = $2::bigint)
   AND (' ' || street_words) LIKE ALL ($4::text[])
@@ -123,9 +119,17 @@ std::vector<std::string> Lexemes(const EntryWords& words)
 
 Entry ReadEntry(const PgResult& rows, int row)
 {
-    return Entry {rows.Text(row, 0), rows.Text(row, 1), rows.Text(row, 2),        rows.Text(row, 3),
-                  rows.Text(row, 4), rows.Text(row, 5), rows.Text(row, 6),        rows.Text(row, 7),
-                  rows.Text(row, 8), rows.Text(row, 9), rows.Text(row, 10) == "t"};
+    return Entry {rows.Text(row, kSurnameColumn),
+                  rows.Text(row, kGivenNameColumn),
+                  rows.Text(row, kStreetColumn),
+                  rows.Text(row, kHouseNumberColumn),
+                  rows.Text(row, kCapColumn),
+                  rows.Text(row, kTownColumn),
+                  rows.Text(row, kProvinceColumn),
+                  rows.Text(row, kRegionColumn),
+                  rows.Text(row, kPrefixColumn),
+                  rows.Text(row, kNumberColumn),
+                  rows.Text(row, kReverseConsentColumn) == "t"};
 }
 
 } // namespace
@@ -260,8 +264,9 @@ std::optional<Entry> PostgresStore::FindConsentingByPhone(std::string_view phone
         return std::nullopt;
     }
     return m_pool.Run([&](PgConnection& connection) -> std::optional<Entry> {
-        const PgResult rows = connection.Execute(
-            std::string("SELECT ") + kColumns + " FROM entries WHERE phone = $1 AND reverse_consent", {digits});
+        const PgResult rows = connection.Execute(std::string("SELECT ") + kEntryReadColumns +
+                                                     " FROM entries WHERE phone = $1 AND reverse_consent",
+                                                 {digits});
         if (rows.Rows() == 0) {
             return std::nullopt;
         }

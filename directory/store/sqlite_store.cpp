@@ -1,5 +1,6 @@
 #include "directory/store/sqlite_store.h"
 
+#include "directory/store/entry_columns.h"
 #include "directory/store/search_terms.h"
 #include "directory/store/search_words.h"
 
@@ -59,9 +60,6 @@ constexpr const char* kOrderIndex = "CREATE INDEX entries_order ON entries(sort_
 constexpr const char* kEntryColumns =
     "surname, given_name, street, house_number, house_value, cap, town, province, "
     "region, prefix, number, phone, reverse_consent, sort_key";
-
-constexpr const char* kReadColumns =
-    "surname, given_name, street, house_number, cap, town, province, region, prefix, number, reverse_consent";
 
 // The ids of one place word's entries having a word in [?2, ?3), in reply order, after ?4;
 // the house number ?6 (0: any) is compared here, as most entries of a street fail it.
@@ -181,8 +179,17 @@ std::vector<std::string> PlaceWords(const std::vector<std::string>& place)
 
 Entry ReadEntry(const Statement& row)
 {
-    return Entry {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4),         row.Text(5),
-                  row.Text(6), row.Text(7), row.Text(8), row.Text(9), row.Integer(10) != 0};
+    return Entry {row.Text(kSurnameColumn),
+                  row.Text(kGivenNameColumn),
+                  row.Text(kStreetColumn),
+                  row.Text(kHouseNumberColumn),
+                  row.Text(kCapColumn),
+                  row.Text(kTownColumn),
+                  row.Text(kProvinceColumn),
+                  row.Text(kRegionColumn),
+                  row.Text(kPrefixColumn),
+                  row.Text(kNumberColumn),
+                  row.Integer(kReverseConsentColumn) != 0};
 }
 
 } // namespace
@@ -193,7 +200,7 @@ struct SqliteStore::WriteStatements {
           findBefore(db, "SELECT id FROM entries WHERE sort_key <= ?1 ORDER BY sort_key DESC, id DESC LIMIT 1"),
           findAfter(db, "SELECT id FROM entries WHERE sort_key > ?1 ORDER BY sort_key, id LIMIT 1"),
           findLast(db, "SELECT coalesce(max(id), 0) FROM entries"),
-          readEntry(db, std::string("SELECT ") + kReadColumns + " FROM entries WHERE id = ?1"),
+          readEntry(db, std::string("SELECT ") + kEntryReadColumns + " FROM entries WHERE id = ?1"),
           deleteWord(db, "DELETE FROM entry_words WHERE place = ?1 AND word = ?2 AND id = ?3"),
           deleteEntry(db, "DELETE FROM entries WHERE id = ?1"),
           insertEntry(db, std::string("INSERT INTO entries(") + kEntryColumns +
@@ -217,7 +224,7 @@ struct SqliteStore::FindStatements {
     explicit FindStatements(SqliteDb& db)
         : ids(db, kFindIds),
           // The house number is compared before any text is read: most entries of a street fail it.
-          entry(db, std::string("SELECT ") + kReadColumns +
+          entry(db, std::string("SELECT ") + kEntryReadColumns +
                         ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)")
     {
     }
@@ -473,7 +480,7 @@ SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
             read.Bind(1, id).Bind(2, terms.houseNumber);
             if (read.Step()) {
                 Entry entry = ReadEntry(read);
-                if (Matches(terms, entry, read.Integer(11))) {
+                if (Matches(terms, entry, read.Integer(kColumnAfterEntry))) {
                     if (result.entries.size() == limit) {
                         result.cut = true;
                         read.Reset();
@@ -499,8 +506,8 @@ std::optional<Entry> SqliteStore::FindConsentingByPhone(std::string_view phoneTe
     if (digits.empty()) {
         return std::nullopt;
     }
-    Statement find(m_db,
-                   std::string("SELECT ") + kReadColumns + " FROM entries WHERE phone = ?1 AND reverse_consent = 1");
+    Statement find(m_db, std::string("SELECT ") + kEntryReadColumns +
+                             " FROM entries WHERE phone = ?1 AND reverse_consent = 1");
     find.Bind(1, digits);
     if (!find.Step()) {
         return std::nullopt;
@@ -573,10 +580,10 @@ void SqliteStore::IndexAllWords()
     // far cheaper than keeping the index in order entry by entry.
     m_db.Execute("CREATE TEMP TABLE unsorted_words(place TEXT, word TEXT, id INTEGER)");
     {
-        Statement entries(m_db, std::string("SELECT ") + kReadColumns + ", id FROM entries");
+        Statement entries(m_db, std::string("SELECT ") + kEntryReadColumns + ", id FROM entries");
         Statement insert(m_db, "INSERT INTO temp.unsorted_words(place, word, id) VALUES(?1, ?2, ?3)");
         while (entries.Step()) {
-            const std::int64_t id = entries.Integer(11);
+            const std::int64_t id = entries.Integer(kColumnAfterEntry);
             for (const auto& [place, word] : WordKeys(WordsOf(ReadEntry(entries)))) {
                 insert.Reset();
                 insert.Bind(1, place).Bind(2, word).Bind(3, id).Step();

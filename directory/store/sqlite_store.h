@@ -31,8 +31,6 @@ public:
     std::unique_ptr<WriteBatch> BeginWrites() override;
     void RefuseWrites() override;
 
-    SqliteDb& Db() { return m_db; }
-
 private:
     struct WriteStatements;
     class Batch;

@@ -51,13 +51,9 @@ public:
         m_buffer.reserve(kBlockSize);
     }
 
-    void Open(std::string host, int port)
+    // host as a name lookup takes it, without brackets.
+    void Open(const std::string& host, int port)
     {
-        // An IPv6 literal comes in brackets, which the resolver does not take.
-        if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-            host = host.substr(1, host.size() - 2);
-        }
-
         // The lookup has no timeout of its own: a timer cancels it.
         tcp::resolver resolver(m_io);
         net::steady_timer timer(m_io, StepLimit(m_limits.resolve));
@@ -118,7 +114,7 @@ public:
     }
 
     // TLS over the connection, host's certificate verified: from here on
-    // every byte goes through it.
+    // every byte goes through it. host is bare, as for Open.
     void StartTls(const std::string& host)
     {
         m_tls.emplace(m_stream, TlsClientContext());
@@ -222,15 +218,15 @@ void Get(const std::string& urlText, const std::optional<ProxyAddress>& proxy, c
         // Every request gets a connection of its own, closed when it is answered.
         Connection connection(limits, deadline);
         if (proxy) {
-            connection.Open(proxy->host, proxy->port);
+            connection.Open(WithoutBrackets(proxy->host), proxy->port);
         } else {
-            connection.Open(url->host, url->port);
+            connection.Open(WithoutBrackets(url->host), url->port);
         }
         if (secure && proxy) {
             connection.OpenTunnel(*url);
         }
         if (secure) {
-            connection.StartTls(url->host);
+            connection.StartTls(WithoutBrackets(url->host));
         }
         // Inside a tunnel the request is the server's own, in origin form.
         connection.Send(BuildGetRequest(*url, proxy && !secure, cookies.HeaderFor(*url)));

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/address.hpp>
 #include <boost/beast/core/error.hpp>
 
+#include <openssl/err.h>
 #include <openssl/x509v3.h>
 
 namespace rubricon::http {
@@ -26,14 +27,6 @@ net::ssl::context MakeClientContext()
     context.set_default_verify_paths(ignored);
     context.set_verify_mode(net::ssl::verify_peer);
     return context;
-}
-
-std::string Bare(const std::string& host)
-{
-    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-        return host.substr(1, host.size() - 2);
-    }
-    return host;
 }
 
 bool IsIpAddress(const std::string& host)
@@ -57,6 +50,20 @@ FetchFailureKind KindOfVerification(long result)
     }
 }
 
+// A set-up call that OpenSSL refused: no certificate could then be checked
+// for host, so the exchange must not go on.
+[[noreturn]] void RefuseHost(const std::string& host, const std::string& step)
+{
+    const char* reason = ::ERR_reason_error_string(::ERR_get_error());
+    // What is left queued would be taken for the cause of a later failure on this thread.
+    ::ERR_clear_error();
+    FetchFailure failure;
+    failure.kind = FetchFailureKind::handshakeFailed;
+    failure.technical = step + ": " + (reason ? reason : "refused");
+    failure.host = host;
+    throw FetchError(std::move(failure));
+}
+
 } // namespace
 
 net::ssl::context& TlsClientContext()
@@ -67,16 +74,26 @@ net::ssl::context& TlsClientContext()
 
 void ExpectPeer(SSL* ssl, const std::string& host)
 {
-    const std::string name = Bare(host);
-    if (IsIpAddress(name)) {
+    if (IsIpAddress(host)) {
+        // A zone index names the interface to go out by, not the server: the
+        // certificate is checked against the address alone.
+        const std::string address = host.substr(0, host.find('%'));
         // An address is checked against the certificate's IP entries; SNI never carries one.
-        ::X509_VERIFY_PARAM_set1_ip_asc(::SSL_get0_param(ssl), name.c_str());
+        if (::X509_VERIFY_PARAM_set1_ip_asc(::SSL_get0_param(ssl), address.c_str()) != 1) {
+            RefuseHost(host, "certificate address check");
+        }
         return;
     }
-    ::SSL_set_tlsext_host_name(ssl, name.c_str());
-    // A wildcard stands for one whole label, as browsers read it.
-    ::SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-    ::SSL_set1_host(ssl, name.c_str());
+    // SNI takes no name longer than a DNS name can be.
+    if (::SSL_set_tlsext_host_name(ssl, host.c_str()) != 1) {
+        RefuseHost(host, "server name indication");
+    }
+    // A wildcard stands for one whole label, and a name only in the subject
+    // counts for nothing, as browsers read a certificate.
+    ::SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
+    if (::SSL_set1_host(ssl, host.c_str()) != 1) {
+        RefuseHost(host, "certificate name check");
+    }
 }
 
 FetchError HandshakeError(SSL* ssl, const std::string& host, const boost::system::error_code& error)
@@ -93,7 +110,7 @@ FetchError HandshakeError(SSL* ssl, const std::string& host, const boost::system
         failure.kind = FetchFailureKind::handshakeFailed;
         failure.technical = "handshake: " + error.message();
     }
-    failure.host = Bare(host);
+    failure.host = host;
     return FetchError(std::move(failure));
 }
 

@@ -18,11 +18,13 @@ namespace rubricon::http {
 boost::asio::ssl::context& TlsClientContext();
 
 // Makes the connection ssl ask for host's certificate: SNI names it, and
-// the chain's verification fails unless the certificate is for host.
+// the chain's verification fails unless the certificate's subjectAltName
+// is for host. host comes without brackets. Throws FetchError when OpenSSL
+// cannot be told to check host, since the handshake would then check nothing.
 void ExpectPeer(SSL* ssl, const std::string& host);
 
-// The failure that a failed handshake with host stands for, by what the
-// verification of its certificate found.
+// The failure that a failed handshake with host (without brackets) stands
+// for, by what the verification of its certificate found.
 FetchError HandshakeError(SSL* ssl, const std::string& host, const boost::system::error_code& error);
 
 } // namespace rubricon::http

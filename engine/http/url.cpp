@@ -221,4 +221,12 @@ std::string Authority(const Url& url)
     return url.host + ":" + std::to_string(url.port);
 }
 
+std::string WithoutBrackets(const std::string& host)
+{
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        return host.substr(1, host.size() - 2);
+    }
+    return host;
+}
+
 } // namespace rubricon::http

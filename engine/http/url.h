@@ -16,7 +16,9 @@ struct Url {
 };
 
 // scheme://[user@]host[:port][/path][?query][#fragment]; nullopt when there
-// is no scheme, no host, or a port that is not a number from 1 to 65535.
+// is no scheme or no host, a host with a blank, a control character or (but
+// in an IPv6 literal's brackets) a colon, or a port that is not a number
+// from 1 to 65535.
 std::optional<Url> ParseUrl(std::string_view text);
 
 // Resolves a Location header against the URL of the request that got it,
@@ -36,5 +38,9 @@ std::string HostHeader(const Url& url);
 
 // "host:port" as a CONNECT request names the end of its tunnel.
 std::string Authority(const Url& url);
+
+// The host as a name lookup and a certificate check take it: an IPv6
+// literal without the brackets that a URL puts around it.
+std::string WithoutBrackets(const std::string& host);
 
 } // namespace rubricon::http

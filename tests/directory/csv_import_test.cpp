@@ -195,13 +195,13 @@ TEST(CsvImportIntoADirectoryTest, AFailedImportLeavesTheDirectoryAsItWas)
 {
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    const std::vector<std::string> before = EntryRows(store);
+    const std::vector<std::string> before = EntryRows(database.Path());
     std::istringstream input(kHeader +
                              "Rossi,Mario,Via Appia,1,00178,Roma,RM,Lazio,06,1234567,si\n"
                              "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n"
                              "Bianchi,Anna,Via Po,3,00198,Roma,RM,Lazio,06,5550002,forse\n");
     EXPECT_THROW(ImportCsv(input, store), ImportError);
-    EXPECT_EQ(EntryRows(store), before);
+    EXPECT_EQ(EntryRows(database.Path()), before);
     // The failed import left no lines behind for the next one to trip over.
     std::istringstream again(kHeader + "Verdi,Giuseppe,Via Po,2,00198,Roma,RM,Lazio,06,5550001,si\n");
     EXPECT_EQ(ImportCsv(again, store).added, 1u);

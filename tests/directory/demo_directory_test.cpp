@@ -28,7 +28,7 @@ protected:
         for (const char* name : {"one.sqlite", "two.sqlite"}) {
             SqliteStore store(folder.File(name), SqliteDb::Mode::create);
             GenerateDemo(store, kSample);
-            rows.push_back(EntryRows(store));
+            rows.push_back(EntryRows(folder.File(name)));
         }
     }
 
@@ -45,8 +45,9 @@ TEST_F(DemoDirectoryTest, IsTheSameEveryRun)
 TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
 {
     SqliteStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
+    SqliteDb db(folder.File("one.sqlite"), SqliteDb::Mode::existing);
     auto count = [&](const char* where) {
-        Statement statement(store.Db(), std::string("SELECT count(*) FROM entries WHERE ") + where);
+        Statement statement(db, std::string("SELECT count(*) FROM entries WHERE ") + where);
         statement.Step();
         return statement.Integer(0);
     };
@@ -67,7 +68,8 @@ TEST_F(DemoDirectoryTest, LooksLikeAnItalianDirectory)
 TEST_F(DemoDirectoryTest, EveryEntryIsFoundByItsOwnNameAndAddress)
 {
     SqliteStore store(folder.File("one.sqlite"), SqliteDb::Mode::existing);
-    Statement sample(store.Db(),
+    SqliteDb db(folder.File("one.sqlite"), SqliteDb::Mode::existing);
+    Statement sample(db,
                      "SELECT surname, given_name, town, street, house_number, prefix || number "
                      "FROM entries WHERE id % 97 = 0");
     int checked = 0;
@@ -127,7 +129,8 @@ TEST(DemoNumbersTest, AreValidItalianNumbers)
     ScopedTempFolder folder {false};
     SqliteStore store(folder.File("demo.sqlite"), SqliteDb::Mode::create);
     GenerateDemo(store, kEntries);
-    Statement all(store.Db(), "SELECT prefix, number, town, province FROM entries ORDER BY id");
+    SqliteDb db(folder.File("demo.sqlite"), SqliteDb::Mode::existing);
+    Statement all(db, "SELECT prefix, number, town, province FROM entries ORDER BY id");
     std::size_t checked = 0;
     std::vector<std::string> failures;
     while (all.Step()) {

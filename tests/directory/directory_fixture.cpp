@@ -41,9 +41,10 @@ std::vector<Entry> FixtureEntries()
     };
 }
 
-std::vector<std::string> EntryRows(SqliteStore& store)
+std::vector<std::string> EntryRows(const std::string& path)
 {
-    Statement rows(store.Db(),
+    SqliteDb db(path, SqliteDb::Mode::existing);
+    Statement rows(db,
                    "SELECT surname || '|' || given_name || '|' || street || '|' || house_number || '|' || "
                    "cap || '|' || town || '|' || province || '|' || region || '|' || prefix || '|' || "
                    "number || '|' || reverse_consent FROM entries ORDER BY id");

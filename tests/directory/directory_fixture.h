@@ -23,8 +23,8 @@ namespace rubricon::directory::test {
 // whose name holds an apostrophe (Reggio nell'Emilia).
 std::vector<Entry> FixtureEntries();
 
-// Every stored entry as one text, in storage order.
-std::vector<std::string> EntryRows(SqliteStore& store);
+// Every entry of the SQLite file at path as one text, in storage order.
+std::vector<std::string> EntryRows(const std::string& path);
 
 // A database file of the test's own holding FixtureEntries().
 class FixtureDatabase {

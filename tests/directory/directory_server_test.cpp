@@ -79,11 +79,7 @@ TEST_F(DirectoryServerTest, QueryFormsAnswerRecordsInWindows1252)
 
 TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
 {
-    std::vector<std::string> before;
-    {
-        SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-        before = EntryRows(store);
-    }
+    const std::vector<std::string> before = EntryRows(database.Path());
     struct Case {
         const char* name;
         std::string request;
@@ -127,8 +123,7 @@ TEST_F(DirectoryServerTest, HostileRequestsGetAClearReplyAndChangeNothing)
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.body, c.body);
     }
-    SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    EXPECT_EQ(EntryRows(store), before);
+    EXPECT_EQ(EntryRows(database.Path()), before);
     EXPECT_EQ(Fetch("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }
@@ -204,12 +199,12 @@ TEST(DirectoryServerHomeTest, CountsTheEntriesAsItaliansWriteThem)
     std::int64_t entries = 0;
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-        Transaction transaction(store.Db());
+        const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
         for (int i = 0; i < 1500; ++i) {
             store.Put({"Verdi", "Ada", "Via Po", "1", "00198", "Roma", "RM", "Lazio", "06", std::to_string(6000000 + i),
                        true});
         }
-        transaction.Commit();
+        batch->Commit();
         entries = store.Count();
     }
     ASSERT_GT(entries, 1000);
@@ -228,7 +223,7 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
 {
     FixtureDatabase database;
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-    const std::vector<std::string> before = EntryRows(store);
+    const std::vector<std::string> before = EntryRows(database.Path());
     ServiceMetrics metrics;
     RequestRouter router(store, ServiceSettings(kVersionText), metrics);
 
@@ -237,7 +232,7 @@ TEST(DirectoryServerReadOnlyTest, TheServiceConnectionRefusesWrites)
     added.number = "7654320";
     EXPECT_THROW(store.Put(added), StoreError);
 
-    EXPECT_EQ(EntryRows(store), before);
+    EXPECT_EQ(EntryRows(database.Path()), before);
     EXPECT_EQ(router.Answer("/api/api.php?s=1&cognome=Rossi&nome=Mario&dove=Roma").body,
               "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567");
 }
@@ -386,12 +381,12 @@ TEST(DirectoryServerLimitTest, CutReplyEndsWithANote)
     FixtureDatabase database;
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-        Transaction transaction(store.Db());
+        const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
         for (std::size_t i = 0; i <= kMaxRecords; ++i) {
             store.Put({"Bianchi", "Ugo", "Via Po", std::to_string(i + 1), "00198", "Roma", "RM", "Lazio", "06",
                        std::to_string(5000000 + i), true});
         }
-        transaction.Commit();
+        batch->Commit();
     }
     RunningService service(database.Path());
     const std::string body = Get(service.Port(), "/api/api.php?s=1&cognome=Bianchi&nome=&dove=Roma").body;

@@ -369,8 +369,8 @@ TEST(DirectoryStoresAgreeTest, SameRepliesForTheSameEntries)
     }
     const std::unique_ptr<DirectoryStore> sqlite = OpenStore(sqliteFile, StoreMode::read);
     const std::unique_ptr<DirectoryStore> postgres = OpenStore(postgresUri, StoreMode::read);
-    SqliteStore sampler(sqliteFile, SqliteDb::Mode::existing);
-    Statement sample(sampler.Db(),
+    SqliteDb sampler(sqliteFile, SqliteDb::Mode::existing);
+    Statement sample(sampler,
                      "SELECT surname, given_name, street, house_number, town, province, region, "
                      "prefix || ' ' || number FROM entries WHERE id % 37 = 0");
     std::vector<NameQuery> names {{"a", "", "Lombardia"}, {"Ro", "", "Roma"},     {"De", "", "Sicilia"},

@@ -1,5 +1,6 @@
 #include "directory/service/reverse_pages.h"
 #include "directory/service/service_text.h"
+#include "directory/store/reverse_page_characters.h"
 
 #include "directory_fixture.h"
 #include "engine/pages/reply_file.h"
@@ -48,7 +49,7 @@ TEST(ReversePagesTest, EveryCharacterComesBackUnlessThePageSaysItCannotCarryIt)
     std::vector<Placed> placed;
     {
         SqliteStore store(database.Path(), SqliteDb::Mode::existing);
-        Transaction transaction(store.Db());
+        const std::unique_ptr<WriteBatch> batch = store.BeginWrites();
         for (int byte = 1; byte <= 0xFF; ++byte) {
             const std::string character = Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
             Entry entry = Listed("");
@@ -61,7 +62,7 @@ TEST(ReversePagesTest, EveryCharacterComesBackUnlessThePageSaysItCannotCarryIt)
             store.Put(entry);
             placed.push_back({character, entry.number, entry});
         }
-        transaction.Commit();
+        batch->Commit();
     }
     RunningService service(database.Path());
     const ScopedTempFolder folder(false);

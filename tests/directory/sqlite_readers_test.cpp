@@ -24,18 +24,18 @@ Entry Roman(int number)
 TEST(SqliteReadersTest, ASearchAnswersWhileAWriterHoldsTheFile)
 {
     FixtureDatabase database;
-    SqliteStore writer(database.Path(), SqliteDb::Mode::existing);
+    SqliteDb writer(database.Path(), SqliteDb::Mode::existing);
     SqliteStore reader(database.Path(), SqliteDb::Mode::existing);
     reader.RefuseWrites();
     const std::size_t before = reader.FindByName({"Rossi", "", "Roma"}, 100).entries.size();
     ASSERT_GE(before, 2u);
 
-    writer.Db().Execute("BEGIN EXCLUSIVE");
-    writer.Db().Execute("DELETE FROM entries WHERE surname = 'Rossi'");
+    writer.Execute("BEGIN EXCLUSIVE");
+    writer.Execute("DELETE FROM entries WHERE surname = 'Rossi'");
     SearchResult during;
     EXPECT_NO_THROW(during = reader.FindByName({"Rossi", "", "Roma"}, 100));
     EXPECT_EQ(during.entries.size(), before);
-    writer.Db().Execute("ROLLBACK");
+    writer.Execute("ROLLBACK");
 }
 
 // Searches on threads of their own go on while removals and an import of

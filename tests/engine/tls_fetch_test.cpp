@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -138,6 +139,8 @@ TEST_F(TlsFetch, ACertificateThatFailsVerificationEndsTheFetch)
          "il certificato di localhost \xE8 scaduto"},
         {"partial wildcard", authority.Issue({"local*"}), FetchFailureKind::certificateInvalid,
          "certificato non valido per localhost"},
+        {"name only in the subject", authority.IssueWithNameOnlyInSubject("localhost"),
+         FetchFailureKind::certificateInvalid, "certificato non valido per localhost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,6 +169,56 @@ TEST_F(TlsFetch, AnAddressIsCheckedAgainstTheCertificatesAddresses)
     EXPECT_FALSE(engine->FetchPage("https://127.0.0.1:" + std::to_string(wrong.Port()) + "/x", Target()));
     ASSERT_TRUE(engine->LastFetchFailure());
     EXPECT_EQ(engine->LastFetchFailure()->kind, FetchFailureKind::certificateInvalid);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+// Through a proxy any host reaches the certificate check, and the proxy's
+// end of the tunnel may be anyone's: a host that the check cannot be set
+// for must end the fetch, never leave the certificate unchecked.
+TEST_F(TlsFetch, EveryHostBehindAProxyIsCheckedOrRefused)
+{
+    const std::string label(60, 'n');
+    // More than the 255 bytes that SNI can carry.
+    const std::string longName = label + "." + label + "." + label + "." + label + "." + label + ".example";
+    struct Case {
+        const char* name;
+        std::string host;
+        test::ServerCertificate certificate;
+        std::optional<FetchFailureKind> kind;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"zone index, another host's certificate", "[fe80::1%25eth0]", authority.Issue({"localhost"}),
+         FetchFailureKind::certificateInvalid, "certificato non valido per fe80::1%25eth0"},
+        {"zone index, the address's certificate", "[fe80::1%25eth0]", authority.Issue({"localhost", "IP:fe80::1"}),
+         std::nullopt, ""},
+        {"name too long for SNI", longName, authority.Issue({"localhost", longName}), FetchFailureKind::handshakeFailed,
+         "negoziazione TLS con " + longName + " non riuscita"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TlsRelay relay = TlsRelay::AtTunnelEnd(c.certificate, server.Port(), relayFolder.Path());
+        if (!c.kind) {
+            server.Add(Reply(200, "ok"));
+        }
+        std::string body;
+        std::optional<FetchFailure> failure;
+        try {
+            http::Get("https://" + c.host + "/x", http::ProxyAddress {"127.0.0.1", relay.Port()},
+                      [&body](const char* data, std::size_t size) { body.append(data, size); });
+        } catch (const http::FetchError& error) {
+            failure = error.Failure();
+        }
+        if (!c.kind) {
+            EXPECT_FALSE(failure) << failure->technical;
+            EXPECT_EQ(body, "ok");
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->kind, *c.kind) << failure->technical;
+        EXPECT_EQ(FetchFailureText(*failure), c.text);
+    }
+    // Only the checked address got its request through.
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 

@@ -115,6 +115,8 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
         {"another host's name", authority.Issue({"elenchi.example"}), false, "certificato non valido per localhost"},
         {"expired", authority.Issue({"localhost"}, true), false, "il certificato di localhost \xC3\xA8 scaduto"},
         {"TLS 1.0 only", authority.Issue({"localhost"}), true, "negoziazione TLS con localhost non riuscita"},
+        {"name only in the subject", authority.IssueWithNameOnlyInSubject("localhost"), false,
+         "certificato non valido per localhost"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

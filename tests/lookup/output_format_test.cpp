@@ -1,3 +1,4 @@
+#include "lookup/output/json_text.h"
 #include "lookup/output/output_format.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,11 @@ TEST(ContactText, SixLinesInUtf8AsStored)
     EXPECT_EQ(ContactText({}), "Nominativo: \nNumero di telefono: \nComune: \nCAP: \nIndirizzo: \nMappa: \n");
 }
 
-TEST(ContactJson, OneObjectWithEscapedUtf8)
+TEST(ContactObject, OneObjectWithEscapedUtf8)
 {
-    EXPECT_EQ(
-        ContactJson(kContact),
-        "{\"nominativo\": \"Caffè \\\"Roma\\\"\", \"numero\": \"0511234567\", \"comune\": \"Forlì (FC)\", "
-        "\"cap\": \"47121\", \"indirizzo\": \"Via Po 1\", \"mappa\": \"http://h/it/italy/map.aspx?id=42&z=15\"}\n");
+    EXPECT_EQ(JsonText(ContactObject(kContact)),
+              "{\"nominativo\": \"Caffè \\\"Roma\\\"\", \"numero\": \"0511234567\", \"comune\": \"Forlì (FC)\", "
+              "\"cap\": \"47121\", \"indirizzo\": \"Via Po 1\", \"mappa\": \"http://h/it/italy/map.aspx?id=42&z=15\"}");
 }
 
 TEST(ListOutput, LinesInTextAndJson)
@@ -66,17 +66,17 @@ TEST(TerminalOutput, ControlCharactersShowAsQuestionMarks)
     EXPECT_EQ(ListJson("A\x1B[2J\x9D"), "{\"risultati\": [\"A\\u001b[2J\\u009d\"]}\n");
 }
 
-TEST(JsonString, EscapesWhatJsonRequires)
+TEST(JsonText, EscapesWhatJsonRequires)
 {
-    EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(JsonString(std::string("\x01\x1F\r\n\0", 5)), "\"\\u0001\\u001f\\r\\n\\u0000\"");
-    EXPECT_EQ(JsonString("/\xC3\xA8\xE2\x82\xAC"), "\"/\xC3\xA8\xE2\x82\xAC\"");
+    EXPECT_EQ(JsonText("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(JsonText(std::string("\x01\x1F\r\n\0", 5)), "\"\\u0001\\u001f\\r\\n\\u0000\"");
+    EXPECT_EQ(JsonText("/\xC3\xA8\xE2\x82\xAC"), "\"/\xC3\xA8\xE2\x82\xAC\"");
     // DEL and C1 controls too, which some terminals obey.
-    EXPECT_EQ(JsonString("\x7F\xC2\x9D\xC2\xA0"), "\"\\u007f\\u009d\xC2\xA0\"");
+    EXPECT_EQ(JsonText("\x7F\xC2\x9D\xC2\xA0"), "\"\\u007f\\u009d\xC2\xA0\"");
 }
 
 // The bytes every JSON output has always had, whatever writes them.
-TEST(JsonString, BytesOfEveryKindOfCharacter)
+TEST(JsonText, BytesOfEveryKindOfCharacter)
 {
     struct Case {
         const char* name;
@@ -104,7 +104,7 @@ TEST(JsonString, BytesOfEveryKindOfCharacter)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(JsonString(c.utf8), c.json);
+        EXPECT_EQ(JsonText(c.utf8), c.json);
     }
 }
 

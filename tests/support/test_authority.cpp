@@ -36,18 +36,32 @@ TestAuthority::~TestAuthority() = default;
 
 ServerCertificate TestAuthority::Issue(const std::vector<std::string>& names, bool expired)
 {
-    const std::string base = m_folder->File("server" + std::to_string(++m_issued));
-    ServerCertificate issued {base + ".pem", base + ".key"};
-    RunOpenssl({"req", "-new", "-keyout", issued.key, "-out", base + ".csr", "-subj", "/CN=" + names.at(0)}, kNewKey,
-               m_folder->Path());
     std::string altNames;
     for (const auto& name : names) {
         altNames += (altNames.empty() ? "" : ",") + (name.starts_with("IP:") ? name : "DNS:" + name);
     }
-    WriteWholeFile(base + ".ext", "subjectAltName=" + altNames + "\n");
+    return Sign(names.at(0), "subjectAltName=" + altNames + "\n", expired);
+}
+
+ServerCertificate TestAuthority::IssueWithNameOnlyInSubject(const std::string& name)
+{
+    return Sign(name, {}, false);
+}
+
+ServerCertificate TestAuthority::Sign(const std::string& commonName, const std::string& extensions, bool expired)
+{
+    const std::string base = m_folder->File("server" + std::to_string(++m_issued));
+    ServerCertificate issued {base + ".pem", base + ".key"};
+    RunOpenssl({"req", "-new", "-keyout", issued.key, "-out", base + ".csr", "-subj", "/CN=" + commonName}, kNewKey,
+               m_folder->Path());
+    std::vector<std::string> extensionFile;
+    if (!extensions.empty()) {
+        WriteWholeFile(base + ".ext", extensions);
+        extensionFile = {"-extfile", base + ".ext"};
+    }
     RunOpenssl({"x509", "-req", "-in", base + ".csr", "-CA", m_certificate, "-CAkey", m_key, "-CAcreateserial", "-out",
-                issued.certificate, "-extfile", base + ".ext", "-days", expired ? "-1" : "2"},
-               {}, m_folder->Path());
+                issued.certificate, "-days", expired ? "-1" : "2"},
+               extensionFile, m_folder->Path());
     return issued;
 }
 

@@ -30,7 +30,16 @@ public:
     // stands for an address), signed by this authority; expired ones ran out yesterday.
     ServerCertificate Issue(const std::vector<std::string>& names, bool expired = false);
 
+    // A certificate that names its host only in the subject's common name,
+    // with no subjectAltName, as certificates were made before browsers
+    // stopped reading the subject.
+    ServerCertificate IssueWithNameOnlyInSubject(const std::string& name);
+
 private:
+    // A key and a certificate for subject "CN=commonName", signed with
+    // extensions (an openssl extensions file's text) when there are any.
+    ServerCertificate Sign(const std::string& commonName, const std::string& extensions, bool expired);
+
     std::unique_ptr<ScopedTempFolder> m_folder;
     std::string m_certificate;
     std::string m_key;

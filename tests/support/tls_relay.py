@@ -15,6 +15,8 @@ parser.add_argument("--cert", required=True)
 parser.add_argument("--key", required=True)
 parser.add_argument("--backend", type=int, required=True)
 parser.add_argument("--tls1-only", action="store_true", help="speak TLS 1.0 and nothing later")
+parser.add_argument("--tunnel-end", action="store_true",
+                    help="grant a proxy's CONNECT, whatever it names, before TLS")
 options = parser.parse_args()
 
 context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
@@ -48,8 +50,26 @@ def pump(source, target):
     close_both(source, target)
 
 
+def grant_tunnel(connection):
+    """Reads a CONNECT request up to its blank line and grants it.
+
+    The client sends its TLS hello only once the tunnel is granted, so
+    nothing after the blank line is read here."""
+    request = b""
+    while b"\r\n\r\n" not in request:
+        data = connection.recv(4096)
+        if not data:
+            return False
+        request += data
+    connection.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+    return True
+
+
 def serve(connection):
     try:
+        if options.tunnel_end and not grant_tunnel(connection):
+            connection.close()
+            return
         secure = context.wrap_socket(connection, server_side=True)
     except (OSError, ssl.SSLError):
         connection.close()

@@ -10,6 +10,9 @@ namespace rubricon::lookup {
 
 namespace {
 
+// The fields of a RING line, separated by ";": the line ends with one, so an empty field closes it.
+enum RingField : std::size_t { kTime, kEvent, kConnectionId, kCaller, kCalled, kLine, kAfterLast, kRingFields };
+
 std::vector<std::string> Fields(const std::string& line)
 {
     std::vector<std::string> fields;
@@ -54,13 +57,12 @@ std::optional<Ring> ReadMonitorLine(const std::string& line)
         text.pop_back();
     }
     const auto fields = Fields(text);
-    // Time, event, id, caller, called, line, and the empty field after the last ";".
-    if (fields.size() != 7 || !fields[6].empty() || fields[1] != "RING" || !IsMonitorTime(fields[0]) ||
-        !AllDigits(fields[2])) {
+    if (fields.size() != kRingFields || !fields[kAfterLast].empty() || fields[kEvent] != "RING" ||
+        !IsMonitorTime(fields[kTime]) || !AllDigits(fields[kConnectionId])) {
         return std::nullopt;
     }
     // Whatever the caller field holds, a call came in: it is told, and the number judged by whoever looks it up.
-    return Ring {fields[0], fields[3]};
+    return Ring {fields[kTime], fields[kCaller]};
 }
 
 MonitorAddress ParseMonitorAddress(const std::string& text)

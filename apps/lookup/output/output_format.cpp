@@ -70,11 +70,6 @@ Json ContactObject(const Contact& contact)
             {"indirizzo", Cp1252ToUtf8(contact.address)}, {"mappa", Cp1252ToUtf8(contact.mapLink)}};
 }
 
-std::string ContactJson(const Contact& contact)
-{
-    return JsonText(ContactObject(contact)) + "\n";
-}
-
 std::string ListJson(const std::string& list)
 {
     Json lines = Json::array();
@@ -107,11 +102,6 @@ std::string MessageLine(const std::string& message)
 {
     const std::string text = ListText(message);
     return text.empty() ? "\n" : text;
-}
-
-std::string JsonString(const std::string& utf8)
-{
-    return JsonText(utf8);
 }
 
 } // namespace rubricon::lookup

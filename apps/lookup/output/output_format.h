@@ -19,8 +19,7 @@ std::string ListText(const std::string& list);
 // The list split into its lines; a final CR LF starts no empty line.
 std::vector<std::string> ListLines(const std::string& list);
 
-std::string ContactJson(const Contact& contact);
-// The members of ContactJson and ErrorJson, for outputs that add their own.
+// The contact's members, and those of ErrorJson, for outputs that add their own.
 Json ContactObject(const Contact& contact);
 Json ErrorObject(const std::string& message, const std::optional<std::string>& detail = std::nullopt);
 std::string ListJson(const std::string& list);
@@ -31,8 +30,5 @@ std::string EmptyJson();
 
 // A message of the engine as a line for the terminal.
 std::string MessageLine(const std::string& message);
-
-// A JSON string literal of a UTF-8 text.
-std::string JsonString(const std::string& utf8);
 
 } // namespace rubricon::lookup

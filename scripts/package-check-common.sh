@@ -1,9 +1,36 @@
-# Sourced by both package checks, on this machine and in the booted container.
-# Purges the packages and fails unless nothing of theirs is left. The caller
-# defines packages, service_user, state and fail; $1 is the folder where it
-# kept each package's file list (PACKAGE.list) while the package was installed.
+# Sourced by both package checks, on this machine and in the booted container:
+# what both check and the helpers they share. The caller sets check_name, the
+# name its messages start with, before sourcing this.
+# shellcheck shell=bash
+
+packages=(rubricon rubricon-directory)
+service_user=rubricon-directory
+state=/var/lib/rubricon-directory
 publisher_certificate=/etc/ssl/certs/rubricon-directory.pem
 publisher_key=/etc/ssl/private/rubricon-directory.key
+
+fail() {
+  echo "${check_name:?}: $*" >&2
+  exit 1
+}
+
+# The database the service is set to use, read as its unit reads it; in a
+# subshell, so that the settings file sets nothing in the caller.
+configured_database() (
+  # shellcheck source=/dev/null
+  . /etc/default/rubricon-directory && printf '%s' "$DATABASE"
+)
+
+# Keeps each installed package's file list in $1 as PACKAGE.list, for purge_and_check.
+keep_file_lists() {
+  local package
+  for package in "${packages[@]}"; do
+    dpkg-query -L "$package" >"$1/$package.list"
+  done
+}
+
+# Purges the packages and fails unless nothing of theirs is left; $1 is the
+# folder where keep_file_lists kept their file lists.
 purge_and_check() {
   local lists=$1 package path left
   # dpkg, not apt: a removed package installed from a file is known to dpkg alone.
