@@ -87,40 +87,37 @@ TEST(Agi, SpeaksToAScriptedAsterisk)
         // Asterisk's answer to it.
         std::string answer = "200 result=1\n";
         std::vector<std::string> arguments = {"agi"};
-        std::size_t requests = 2;
+        std::size_t requests = 1;
     };
     // The limits leave room for loading the phone-number tables, which count against them.
     const std::vector<Case> cases {
         {"a holder found",
          "051 1234567",
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
         {"a whole number with the country code",
          "+390511234567",
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\""},
         {"Asterisk refuses the command: still a quiet end",
          "0511234567",
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          "SET VARIABLE CALLERID(name) \"Pasticceria Aurora\"",
          "510 Invalid or unknown command\n"},
-        {"no holder", "0511234567", {Reply(200, kVersionText), Reply(200, "<html>nessun risultato</html>")}, ""},
-        {"the service fails", "0511234567", {Reply(200, kVersionText), Reply(500)}, ""},
+        {"no holder", "0511234567", {Reply(200, "<html>nessun risultato</html>")}, ""},
+        {"the service fails", "0511234567", {Reply(500)}, ""},
         {"a foreign caller is never looked up", "+33142685300", {}, "", "", {"agi"}, 0},
         {"a slow service: the lookup gives up within its limit",
          "0511234567",
-         {Reply(200, kVersionText), hang},
+         {hang},
          "",
          "",
          {"agi", "--limite", "2"}},
-        {"a slow service without --limite: the default limit ends it",
-         "0511234567",
-         {Reply(200, kVersionText), hang},
-         ""},
-        {"a slow update check counts against the limit", "0511234567", {hang}, "", "", {"--limite=2", "agi"}, 1},
+        {"a slow service without --limite: the default limit ends it", "0511234567", {hang}, ""},
+        {"--limite before the command bounds the lookup too", "0511234567", {hang}, "", "", {"--limite=2", "agi"}},
         {"a hostile name",
          "0511234567",
-         {Reply(200, kVersionText), Reply(200, PageNaming("Bar \"Il \\Capo\"\r\nHANGUP\x07 e figli"))},
+         {Reply(200, PageNaming("Bar \"Il \\Capo\"\r\nHANGUP\x07 e figli"))},
          "SET VARIABLE CALLERID(name) \"Bar \\\"Il \\\\Capo\\\"HANGUP e figli\""},
     };
     for (const auto& c : cases) {
@@ -181,7 +178,6 @@ TEST(Agi, LeavesWithheldCallersAndGivenNamesAlone)
         SCOPED_TRACE(c.name);
         const ScopedTempFolder temp;
         ScriptedHttpServer server;
-        server.Add(Reply(200, kVersionText));
         server.Add(Reply(200, kWorkedExample));
         PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, c.arguments,
                               {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),
@@ -194,7 +190,7 @@ TEST(Agi, LeavesWithheldCallersAndGivenNamesAlone)
         }
         EXPECT_EQ(asterisk.ReadToEnd(), "");
         EXPECT_EQ(asterisk.Wait(), 0);
-        EXPECT_EQ(server.Requests().size(), c.looked ? 2u : 0u);
+        EXPECT_EQ(server.Requests().size(), c.looked ? 1u : 0u);
         EXPECT_EQ(asterisk.Errors(), "");
     }
 }
@@ -204,7 +200,6 @@ TEST(Agi, AFailureAndItsCauseGoToTheLog)
 {
     const ScopedTempFolder temp;
     ScriptedHttpServer server;
-    server.Add(Reply(200, kVersionText));
     server.Add(Reply(500));
     PipedProgram asterisk(RUBRICON_LOOKUP_EXECUTABLE, {"agi"},
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(),

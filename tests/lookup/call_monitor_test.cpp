@@ -286,13 +286,10 @@ private:
 const std::string kWorkedExample =
     ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
 
-// The update check, then a holder named after each number, except 051 9999999, which has none.
+// A holder named after each number, except 051 9999999, which has none.
 ScriptedReply Directory(const std::string& request)
 {
     const std::string line = request.substr(0, request.find("\r\n"));
-    if (line.starts_with("GET /lastver.txt ")) {
-        return Reply(200, kVersionText);
-    }
     const std::string prefix = "GET /it/italy/Inverse.aspx?qPhone=";
     if (!line.starts_with(prefix)) {
         return Reply(404);
@@ -343,7 +340,7 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
     for (const auto& request : services.Requests()) {
         requests.push_back(request.substr(0, request.find(" HTTP/1.1")));
     }
-    EXPECT_EQ(requests, (std::vector<std::string> {"GET /lastver.txt", "GET /it/italy/Inverse.aspx?qPhone=051+1234567",
+    EXPECT_EQ(requests, (std::vector<std::string> {"GET /it/italy/Inverse.aspx?qPhone=051+1234567",
                                                    "GET /it/italy/Inverse.aspx?qPhone=051+9999999",
                                                    "GET /it/italy/Inverse.aspx?qPhone=347+1234567",
                                                    "GET /it/italy/Inverse.aspx?qPhone=06+12345678"}));
@@ -719,10 +716,7 @@ TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
     for (const auto& entry : cases) {
         const PrivateSessionBus bus(entry.capabilities);
         ScriptedHttpServer services;
-        services.AnswerWith([](const std::string& request) {
-            if (request.starts_with("GET /lastver.txt ")) {
-                return Reply(200, kVersionText);
-            }
+        services.AnswerWith([](const std::string&) {
             return Reply(200, ReplaceAll(kWorkedExample, "Bologna", "Bologna <a href=\"x\">B&amp;B</a>"));
         });
         const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"});

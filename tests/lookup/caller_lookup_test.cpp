@@ -22,7 +22,6 @@ TEST(CallerLookup, TheLimitCountsFromTheStartOfTheLookup)
 {
     const ScopedTempFolder temp;
     ScriptedHttpServer server;
-    server.Add(Reply(200, kVersionText));
     std::ostringstream messages;
     CallerLookup lookup({server.HostPort(), server.HostPort()}, std::nullopt, 30s, messages);
     const CallerAnswer answer = lookup.Look("051", "1234567", LookupClock::now() - 31s);

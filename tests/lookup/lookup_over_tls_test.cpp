@@ -122,12 +122,12 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
         SCOPED_TRACE(c.name);
         const ScopedTempFolder folder(false);
         const TlsRelay relay(c.certificate, server.Port(), folder.Path(), c.tls1Only);
-        // The update check meets the directory service first.
+        // The search meets the directory service's refusal.
         ProgramOutcome outcome =
             Run({"nome", "Rossi", "", "Roma"}, server.HostPort(), relay.Address(), {"OPENSSL_CONF=" + tls1Config});
         EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, "File not found.\n" + c.reason + "\n");
+        EXPECT_EQ(outcome.err, "I/O error 103.\n" + c.reason + "\n");
 
         outcome = Run({"--json", "numero", "051", "1234567"}, relay.Address(), server.HostPort(),
                       {"OPENSSL_CONF=" + tls1Config});
@@ -135,9 +135,7 @@ TEST_F(LookupOverTls, ARefusedServerIsNamedWithTheReason)
         EXPECT_EQ(outcome.out, "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"" + c.reason + "\"}\n");
     }
     // None of them got a request through.
-    for (const auto& request : server.Requests()) {
-        EXPECT_TRUE(request.starts_with("GET /lastver.txt ")) << request;
-    }
+    EXPECT_EQ(server.Requests(), std::vector<std::string> {});
 }
 
 } // namespace

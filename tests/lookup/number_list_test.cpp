@@ -27,14 +27,11 @@ std::string RequestLine(const std::string& request)
     return request.substr(0, request.find("\r\n"));
 }
 
-// The update check, then per number: 051 1111111 has no holder, 051 2222222 fails,
+// Per number: 051 1111111 has no holder, 051 2222222 fails,
 // 051 3333333 never answers; every other number's holder is "Titolare" and the number.
 ScriptedReply Directory(const std::string& request)
 {
     const std::string line = RequestLine(request);
-    if (line.starts_with("GET /lastver.txt ")) {
-        return Reply(200, kVersionText);
-    }
     if (!line.starts_with(kReversePath)) {
         return Reply(404);
     }
@@ -85,8 +82,7 @@ TEST(Numeri, OneLinePerNumberAndOneUpdateCheck)
               "+39 0515555555\tTitolare 051+5555555\tForlì (BO)\n"
               "3471234567\tTitolare 347+1234567\tForlì (BO)\n");
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.requests, (std::vector<std::string> {"GET /lastver.txt HTTP/1.1",
-                                                       "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1",
+    EXPECT_EQ(run.requests, (std::vector<std::string> {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1",
                                                        "GET /it/italy/Inverse.aspx?qPhone=051+5555555 HTTP/1.1",
                                                        "GET /it/italy/Inverse.aspx?qPhone=347+1234567 HTTP/1.1"}));
 }
@@ -105,7 +101,7 @@ TEST(Numeri, AFailedLineNeverStopsTheOthers)
               "+33 1 42 68 53 00: Il numero +33 1 42 68 53 00 non è un numero italiano.\n"
               "unknown: Numero di telefono non valido: unknown.\n");
     // Numbers that are not Italian or not valid are never sent.
-    EXPECT_EQ(run.requests.size(), 4u);
+    EXPECT_EQ(run.requests.size(), 3u);
 }
 
 TEST(Numeri, JsonLinesWithTheNumberAsGiven)

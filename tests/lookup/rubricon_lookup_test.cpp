@@ -67,66 +67,65 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
     const Case cases[] = {
         {"numero prints six lines",
          {"numero", "051", "1234567"},
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          0,
          "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
          "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"numero as JSON",
          {"--json", "numero", "051", "1234567"},
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          0,
          "{\"nominativo\": \"Pasticceria Aurora\", \"numero\": \"0511234567\", \"comune\": \"Bologna (BO)\", "
          "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": "
          "\"http://{HOST}/it/italy/map.aspx?id=42&z=15\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"nome from UTF-8 arguments to UTF-8 lines",
          {"nome", "Caffè & Co", "", "Forlì"},
-         {Reply(200, kVersionText), Reply(200, "Caff\xE8 & Co, Corso Garibaldi 1~~~~Caff\xE8 & Co, Via Emilia 9")},
+         {Reply(200, "Caff\xE8 & Co, Corso Garibaldi 1~~~~Caff\xE8 & Co, Via Emilia 9")},
          0,
          "Caffè & Co, Corso Garibaldi 1\nCaffè & Co, Via Emilia 9\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Caff\xE8+%26+Co&nome=&dove=Forl\xEC HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Caff\xE8+%26+Co&nome=&dove=Forl\xEC HTTP/1.1"}},
         {"indirizzo as JSON",
          {"indirizzo", "Via dell'Orto", "007", "San Donà di Piave", "--json"},
-         {Reply(200, kVersionText), Reply(200, "A~~~~B~~~~")},
+         {Reply(200, "A~~~~B~~~~")},
          0,
          "{\"risultati\": [\"A\", \"B\"]}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1",
-          "GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
+         {"GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
         {"no result: error on stderr only",
          {"nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(200, "NORES")},
+         {Reply(200, "NORES")},
          1,
          "",
          "La ricerca non ha prodotto alcun risultato.\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
         {"out of service as JSON",
          {"--json", "nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(200, "OOO")},
+         {Reply(200, "OOO")},
          1,
          "{\"errore\": \"Il servizio non è al momento disponibile. Riprovare più tardi.\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
         {"failed fetch: the error, then its cause",
          {"numero", "02", "1234567"},
-         {Reply(200, kVersionText), Reply(404)},
+         {Reply(404)},
          1,
          "",
          "I/O error 103.\nil server ha risposto 404\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"failed fetch as JSON",
          {"--json", "nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(500)},
+         {Reply(500)},
          1,
          "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 500\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
         {"failed update check: its own error, then its cause",
-         {"nome", "Rossi", "", "Roma"},
+         {"aggiornamenti"},
          {Reply(503)},
          1,
          "",
@@ -141,44 +140,43 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"GET /lastver.txt HTTP/1.1"}},
         {"an error that no fetch caused has no second line",
          {"nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(200, "NORES")},
+         {Reply(200, "NORES")},
          1,
          "",
          "La ricerca non ha prodotto alcun risultato.\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
         {"a page without a result: status 3, nothing on stdout",
          {"numero", "02", "1234567"},
-         {Reply(200, kVersionText), Reply(200, "<html><body>Servizio in manutenzione</body></html>")},
+         {Reply(200, "<html><body>Servizio in manutenzione</body></html>")},
          3,
          "",
          "La pagina ricevuta non contiene un risultato riconoscibile\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"an empty page: status 3 as JSON",
          {"--json", "numero", "02", "1234567"},
-         {Reply(200, kVersionText), Reply(200, "")},
+         {Reply(200, "")},
          3,
          "{\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"the name marker alone is a result",
          {"numero", "02", "1234567"},
-         {Reply(200, kVersionText),
-          Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1-->")},
+         {Reply(200, "<div class=\"result-item\"><div class=\"result-head\"><h3>1. Bar Sport<!--Rank=1-->")},
          0,
          "Nominativo: Bar Sport\nNumero di telefono: 021234567\nComune: \nCAP: \nIndirizzo: \nMappa: "
          "http://{HOST}/it/italy/\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"the address marker alone is a result",
          {"numero", "02", "1234567"},
-         {Reply(200, kVersionText), Reply(200,
-                                          "<div class=\"result-box-col\"><div><strong>Via Po 1, 10123 "
-                                          "Torino</strong></div>\" class=\"result-link-map\"")},
+         {Reply(200,
+                "<div class=\"result-box-col\"><div><strong>Via Po 1, 10123 "
+                "Torino</strong></div>\" class=\"result-link-map\"")},
          0,
          "Nominativo: \nNumero di telefono: 021234567\nComune: Torino\nCAP: 10123\nIndirizzo: Via Po 1\n"
          "Mappa: http://{HOST}/it/italy/Torino</strong></div>\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"empty field check", {"numero", "", "1234567"}, {}, 1, "", "Numero di telefono non specificato.\n", {}},
         {"character that Windows-1252 lacks",
          {"nome", "Ωmega", "", "Roma"},
@@ -203,31 +201,28 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"GET /lastver.txt HTTP/1.1"}},
         {"through the proxy",
          {"--proxy", "{HOST}", "nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(200, "A")},
+         {Reply(200, "A")},
          0,
          "A\n",
          "",
-         {"GET http://directory.test/lastver.txt HTTP/1.1",
-          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         {"GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
          true},
         {"the proxy's own error names it",
          {"--proxy", "{HOST}", "nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(502)},
+         {Reply(502)},
          1,
          "",
          "I/O error 103.\nil proxy {HOST} ha risposto 502\n",
-         {"GET http://directory.test/lastver.txt HTTP/1.1",
-          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         {"GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
          true},
         {"the site's error through the proxy says so",
          {"--proxy", "{HOST}", "--json", "nome", "Rossi", "", "Roma"},
-         {Reply(200, kVersionText), Reply(404)},
+         {Reply(404)},
          1,
          "{\"errore\": \"I/O error 103.\", \"dettaglio\": \"il server ha risposto 404 (attraverso il proxy "
          "{HOST})\"}\n",
          "",
-         {"GET http://directory.test/lastver.txt HTTP/1.1",
-          "GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
+         {"GET http://directory.test/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"},
          true},
         {"proxy port refused like the proxy editor's",
          {"--proxy", "127.0.0.1:porta", "aggiornamenti"},
@@ -252,35 +247,35 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {}},
         {"past the limit: its own message and status",
          {"--limite", "0.5", "numero", "051", "1234567"},
-         {Reply(200, kVersionText), hang},
+         {hang},
          4,
          "",
          "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         // Loading the phone-number tables counts against the limit too: 3 s leave room for it on a loaded machine.
-        {"the limit covers the update check, as JSON",
+        {"the limit covers a whole number's lookup, as JSON",
          {"--json", "--limite=3", "numero", "0511234567"},
          {hang},
          4,
          "{\"errore\": \"La ricerca non si è conclusa entro il tempo limite.\", \"dettaglio\": \"tempo scaduto\", "
          "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"the limit bounds the searches too",
          {"nome", "Rossi", "", "Roma", "--limite", "0.5"},
-         {Reply(200, kVersionText), hang},
+         {hang},
          4,
          "",
          "La ricerca non si è conclusa entro il tempo limite.\ntempo scaduto\n",
-         {"GET /lastver.txt HTTP/1.1", "GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+         {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
         {"within the limit nothing changes",
          {"--limite", "30", "numero", "051", "1234567"},
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          0,
          "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
          "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"an invalid whole number is never sent",
          {"numero", "02"},
          {},
@@ -297,29 +292,29 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {}},
         {"a whole number: the same six lines",
          {"numero", "+39 051 1234567"},
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          0,
          "Nominativo: Pasticceria Aurora\nNumero di telefono: 0511234567\nComune: Bologna (BO)\nCAP: 40121\n"
          "Indirizzo: Via delle Rose 12\nMappa: http://{HOST}/it/italy/map.aspx?id=42&z=15\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"a whole number as JSON: kind and district",
          {"--json", "numero", "0511234567"},
-         {Reply(200, kVersionText), Reply(200, kWorkedExample)},
+         {Reply(200, kWorkedExample)},
          0,
          "{\"nominativo\": \"Pasticceria Aurora\", \"numero\": \"0511234567\", \"comune\": \"Bologna (BO)\", "
          "\"cap\": \"40121\", \"indirizzo\": \"Via delle Rose 12\", \"mappa\": "
          "\"http://{HOST}/it/italy/map.aspx?id=42&z=15\", "
          "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=051+1234567 HTTP/1.1"}},
         {"a mobile split after its operator code; kind even on failure",
          {"--json", "numero", "0039 347 1234567"},
-         {Reply(200, kVersionText), Reply(200, "")},
+         {Reply(200, "")},
          3,
          "{\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"mobile\"}\n",
          "",
-         {"GET /lastver.txt HTTP/1.1", "GET /it/italy/Inverse.aspx?qPhone=347+1234567 HTTP/1.1"}},
+         {"GET /it/italy/Inverse.aspx?qPhone=347+1234567 HTTP/1.1"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -362,7 +357,7 @@ std::string HolderPage(const std::string& number)
     return ReplaceAll(kWorkedExample, "Pasticceria Aurora", "Titolare " + number);
 }
 
-// Answers the update check and, for every reverse lookup, a page naming that number's holder.
+// Answers every reverse lookup with a page naming that number's holder.
 ScriptedReply PagePerNumber(const std::string& request)
 {
     const std::string line = RequestLine(request);
@@ -370,9 +365,6 @@ ScriptedReply PagePerNumber(const std::string& request)
     if (line.starts_with(prefix)) {
         const std::string number = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
         return Reply(200, HolderPage(number));
-    }
-    if (line.starts_with("GET /lastver.txt ")) {
-        return Reply(200, kVersionText);
     }
     return Reply(404);
 }
@@ -392,8 +384,12 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
         std::string err;
     };
     const std::vector<Case> cases {
-        {"the update check meets the stopped service",
+        {"a search meets the stopped service",
          {"nome", "Rossi", "", "Roma"},
+         true,
+         "I/O error 103.\nconnessione rifiutata" + hint + "\n"},
+        {"the update check, when asked, meets the stopped service",
+         {"aggiornamenti"},
          true,
          "File not found.\nconnessione rifiutata" + hint + "\n"},
         {"another host refused is only refused",
@@ -426,6 +422,24 @@ TEST(RubriconLookup, RefusedLocalServiceSaysHowToStartIt)
         EXPECT_EQ(outcome.out, "");
         EXPECT_EQ(outcome.err, ReplaceAll(ReplaceAll(c.err, "{SERVICE}", directory), "{DOWN}", down));
     }
+}
+
+// A lookup asks the reverse-lookup site alone: an update host that is down,
+// or slow, or refusing, costs it nothing, and no run spends a request on it.
+TEST(RubriconLookup, ALookupNeverAsksTheUpdateHost)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer server;
+    server.AnswerWith(PagePerNumber);
+    const std::string down = "127.0.0.1:" + std::to_string(test::FreeLoopbackPort());
+    const ProgramOutcome outcome = RunLookup(
+        {"numero", "06", "1234567"},
+        {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + server.HostPort(), "RUBRICON_DIRECTORY_HOST=" + down},
+        temp.Path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("Nominativo: Titolare 1234567\n"), std::string::npos) << outcome.out;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(RequestLine(server.Requests()[0]), "GET /it/italy/Inverse.aspx?qPhone=06+1234567 HTTP/1.1");
 }
 
 // A telephone exchange answering several calls at once runs several lookups
@@ -536,7 +550,6 @@ TEST(RubriconLookup, AStopSignalDuringAFetchLeavesNothingBehind)
         const ScopedTempFolder outputs(false);
         const ScopedTempFolder temp;
         ScriptedHttpServer server;
-        server.Add(Reply(200, kVersionText));
         ScriptedReply half;
         half.pieces = {{"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + kWorkedExample.substr(0, 2000)},
                        {"", std::chrono::minutes(5)}};

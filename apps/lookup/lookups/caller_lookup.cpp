@@ -34,6 +34,10 @@ struct CallerLookup::Parts {
     {
         // A leftover reply file goes on the way in and out, as the main window does it.
         engine.StartUp();
+        // Unlike the window, a terminal run checks for updates only when asked
+        // (aggiornamenti): a check before every lookup cost a request of the
+        // reverse host's rate and failed the lookup when the update host failed.
+        engine.State().UpdateChecked = true;
     }
     Parts(const Parts&) = delete;
     Parts& operator=(const Parts&) = delete;
