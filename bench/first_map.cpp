@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,21 +53,44 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    int status = 1;
-    while (xcb_generic_event_t* event = xcb_wait_for_event(x.get())) {
-        const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, std::free);
-        if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY) {
-            continue;
-        }
-        // Pop-ups and drag windows are no window of the program's own.
-        if (reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect) {
-            continue;
-        }
-        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-        std::printf("%.2f\n", elapsed.count());
-        status = 0;
-        break;
+    // A program that ends, or never starts, maps nothing: its end is watched beside the X connection.
+    const int childEnd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    if (childEnd < 0) {
+        std::perror("first_map: pidfd_open");
+        kill(child, SIGTERM);
+        waitpid(child, nullptr, 0);
+        return 1;
     }
+    int status = 1;
+    bool mapped = false;
+    while (!mapped) {
+        pollfd watched[2] = {{xcb_get_file_descriptor(x.get()), POLLIN, 0}, {childEnd, POLLIN, 0}};
+        if (poll(watched, 2, -1) < 0) {
+            continue;
+        }
+        while (xcb_generic_event_t* event = xcb_poll_for_event(x.get())) {
+            const std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> owned(event, std::free);
+            // Pop-ups and drag windows are no window of the program's own.
+            if ((event->response_type & 0x7F) != XCB_MAP_NOTIFY ||
+                reinterpret_cast<xcb_map_notify_event_t*>(event)->override_redirect) {
+                continue;
+            }
+            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+            std::printf("%.2f\n", elapsed.count());
+            status = 0;
+            mapped = true;
+            break;
+        }
+        if (!mapped && (watched[1].revents & POLLIN) != 0) {
+            std::fprintf(stderr, "first_map: %s ended before mapping a window\n", argv[1]);
+            break;
+        }
+        if (xcb_connection_has_error(x.get()) != 0) {
+            std::fprintf(stderr, "first_map: lost the X display\n");
+            break;
+        }
+    }
+    close(childEnd);
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     return status;

@@ -35,11 +35,11 @@ median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 minimal="$build/bench/minimal_qt_window"
 "$build/bench/first_map" "$minimal" > /dev/null
 "$build/bench/first_map" "$minimal" --measure-text > /dev/null
-"$build/bench/first_map" "$build/apps/rubricon" > /dev/null
+"$build/bench/first_map" "$build/apps/rubricon/rubricon" > /dev/null
 for _ in $(seq "$runs"); do
   "$build/bench/first_map" "$minimal" >> "$work/minimal"
   "$build/bench/first_map" "$minimal" --measure-text >> "$work/measured"
-  "$build/bench/first_map" "$build/apps/rubricon" >> "$work/rubricon"
+  "$build/bench/first_map" "$build/apps/rubricon/rubricon" >> "$work/rubricon"
 done
 awk -v r="$(median < "$work/rubricon")" -v m="$(median < "$work/minimal")" -v t="$(median < "$work/measured")" -v n="$runs" 'BEGIN {
   printf "first window mapped, medians of %d runs:\n", n

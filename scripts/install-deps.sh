@@ -12,6 +12,7 @@ run=(
   cmake ninja-build g++ pkg-config
   libboost1.81-dev              # Beast and Asio; never the 1.74 libboost-dev
   qt6-base-dev
+  libfontconfig-dev             # the window program reads the font configuration beside its connection to the display
   qt6-svg-dev                   # the icon painter writes the scalable icon
   qt6-translations-l10n         # Qt's own dialogs and menus in Italian
   libsqlite3-dev

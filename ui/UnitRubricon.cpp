@@ -125,7 +125,6 @@ void TForm1::SetUpLooks()
     }
     SetColour(m_ui->StatusBar1, QPalette::Window, Colour(SystemColour::ButtonHighlight));
     UsePixelHeights(this);
-    FitTexts(m_ui->centralwidget);
     ShowFieldBeginnings(this);
 }
 
@@ -331,6 +330,18 @@ void TForm1::SetDefaultSearchButton(QPushButton* button)
             search->setDefault(search == button);
         }
     });
+}
+
+void TForm1::setVisible(bool visible)
+{
+    QMainWindow::setVisible(visible);
+    // Fitting loads a font for every size it tries: done once the window is
+    // mapped, which needs none of them, and before its first paint, which
+    // waits for the event loop.
+    if (visible && !m_textsFitted) {
+        FitTexts(m_ui->centralwidget);
+        m_textsFitted = true;
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

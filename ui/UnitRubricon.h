@@ -65,6 +65,8 @@ public:
     void IndMouseActivate();
     void NumTelMouseActivate();
 
+    void setVisible(bool visible) override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -85,4 +87,5 @@ private:
     rubricon::ui::WindowOnDemand<TForm3> m_list;
     QPushButton* m_defaultSearch = nullptr;
     QLabel* m_statusPanels[4] = {};
+    bool m_textsFitted = false;
 };

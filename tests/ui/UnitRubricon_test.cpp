@@ -3,6 +3,7 @@
 #include "ui/blocking_run.h"
 #include "ui/clickable_label.h"
 
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -151,6 +152,37 @@ private slots:
         auto* panel = static_cast<QLabel*>(Child(window, "StatusPanel2"));
         QCOMPARE(panel->width(), 50);
         QVERIFY(panel->fontMetrics().horizontalAdvance(panel->text()) > panel->width());
+    }
+
+    // Fitting waits for the window to be shown; by then no text is cut off,
+    // unless its font is down to the smallest size, and some did need a smaller font.
+    void shownWindowCutsOffNoText()
+    {
+        QWidget* area = Child(m_windows->form1.get(), "centralwidget");
+        const int designedPixels = QFontInfo(m_windows->form1->font()).pixelSize();
+        int shrunk = 0;
+        for (QLabel* label : area->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) {
+                continue;
+            }
+            const QRect room = label->contentsRect();
+            const QFontMetrics metrics = label->fontMetrics();
+            const QSize needed =
+                label->wordWrap()
+                    ? metrics.boundingRect(room, Qt::TextWordWrap | label->alignment(), label->text()).size()
+                    : QSize(metrics.horizontalAdvance(label->text()), metrics.height());
+            const bool smallest = QFontInfo(label->font()).pixelSize() == 7;
+            QVERIFY2(smallest || (needed.width() <= room.width() && needed.height() <= room.height()),
+                     qPrintable(label->objectName()));
+            shrunk += QFontInfo(label->font()).pixelSize() < designedPixels ? 1 : 0;
+        }
+        for (QPushButton* button : area->findChildren<QPushButton*>()) {
+            const bool smallest = QFontInfo(button->font()).pixelSize() == 7;
+            // A button's frame and padding take 12 pixels of its width.
+            QVERIFY2(smallest || button->fontMetrics().horizontalAdvance(button->text()) + 12 <= button->width(),
+                     qPrintable(button->objectName()));
+        }
+        QVERIFY(shrunk > 0);
     }
 
     void statusBarAtStart()
