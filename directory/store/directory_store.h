@@ -2,6 +2,7 @@
 
 #include "directory/store/store_error.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,6 +53,13 @@ struct SearchResult {
 std::string PhoneDigits(std::string_view text);
 
 // Writes made while a batch is open become visible together at Commit, or not at all.
+// What a removal came to: whose entry it was, and whether its text is gone
+// from the database's files too or only, so far, from every search.
+struct Removal {
+    Entry entry;
+    bool overwritePending = false;
+};
+
 class WriteBatch {
 public:
     virtual ~WriteBatch() = default;
@@ -71,8 +79,14 @@ public:
 
     // Adds entry, replacing any entry with the same number; returns true when it replaced one.
     virtual bool Put(const Entry& entry) = 0;
-    // Deletes the entry with that number, its index words included; false when there is none.
-    virtual bool Remove(std::string_view phoneText) = 0;
+    // Deletes the entry with that number, its index words included; nothing
+    // when there is none. Every search misses it from the commit on; the copy
+    // of its text in the file may outlive the commit while an older read goes
+    // on, and is overwritten at once when none does (else overwritePending).
+    virtual std::optional<Removal> Remove(std::string_view phoneText) = 0;
+    // Overwrites what earlier removals left in the file, waiting for the reads
+    // that hold it until `until`; false when one still held it then.
+    virtual bool FinishOverwrites(std::chrono::steady_clock::time_point until) = 0;
     virtual std::int64_t Count() = 0;
     // Says, for good, that the entries are invented ones, so that the public pages warn of it;
     // inside a batch, the mark comes with the batch's entries or not at all.

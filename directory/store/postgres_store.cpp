@@ -296,13 +296,25 @@ bool PostgresStore::Put(const Entry& entry)
     return Writer().ExecutePrepared("put_entry", kPut, params).Integer(0, 0) > 0;
 }
 
-bool PostgresStore::Remove(std::string_view phoneText)
+std::optional<Removal> PostgresStore::Remove(std::string_view phoneText)
 {
     const std::string digits = PhoneDigits(phoneText);
     if (digits.empty()) {
-        return false;
+        return std::nullopt;
     }
-    return Writer().Execute("DELETE FROM entries WHERE phone = $1", {digits}).Changed() > 0;
+    const PgResult deleted =
+        Writer().Execute(std::string("DELETE FROM entries WHERE phone = $1 RETURNING ") + kEntryReadColumns, {digits});
+    if (deleted.Rows() == 0) {
+        return std::nullopt;
+    }
+    return Removal {ReadEntry(deleted, 0)};
+}
+
+// PostgreSQL reuses a deleted row's space when it vacuums the table: no
+// waiting read keeps the file's copy from the service's searches.
+bool PostgresStore::FinishOverwrites(std::chrono::steady_clock::time_point)
+{
+    return true;
 }
 
 std::int64_t PostgresStore::Count()

@@ -21,7 +21,8 @@ public:
     SearchResult FindByAddress(const AddressQuery& query, std::size_t limit) override;
     std::optional<Entry> FindConsentingByPhone(std::string_view phoneText) override;
     bool Put(const Entry& entry) override;
-    bool Remove(std::string_view phoneText) override;
+    std::optional<Removal> Remove(std::string_view phoneText) override;
+    bool FinishOverwrites(std::chrono::steady_clock::time_point until) override;
     std::int64_t Count() override;
     void MarkAsDemo() override;
     bool IsDemo() override;

@@ -14,6 +14,10 @@ namespace rubricon::directory {
 
 namespace {
 
+// How long a batch's commit waits for older reads before it leaves the log
+// to be emptied by a later write.
+constexpr std::chrono::seconds kBatchLogWait {30};
+
 // Ids are this far apart after a renumbering, so later entries fit between two neighbours;
 // small, because the index stores the differences between ids and small ones take fewer bytes.
 constexpr std::int64_t kOrderGap = 16;
@@ -332,7 +336,7 @@ public:
                 // pages would stay in the file as free space, nearly doubling it.
                 m_store.m_db.Execute("VACUUM");
             }
-            m_store.ShrinkLog();
+            m_store.ShrinkLog(std::chrono::steady_clock::now() + kBatchLogWait);
         } catch (const StoreError&) {
         }
     }
@@ -381,26 +385,26 @@ SqliteStore::WriteStatements& SqliteStore::Writes()
     return *m_writes;
 }
 
-void SqliteStore::ShrinkLog()
+bool SqliteStore::ShrinkLog(std::chrono::steady_clock::time_point until)
 {
     // The log keeps copies of the pages it carried, removed entries among them:
     // emptied once its pages are in the file.
     // Emptying it waits for every search still reading an older state; under a
     // steady search load one busy wait may meet a new reader each time, so it
-    // tries again before calling the erasure unfinished.
-    constexpr int kAttempts = 30;
+    // tries again until `until`, once at least.
     int result = SQLITE_BUSY;
-    for (int attempt = 0; attempt < kAttempts && result == SQLITE_BUSY; ++attempt) {
+    do {
         int logged = 0;
         int copied = 0;
         result = sqlite3_wal_checkpoint_v2(m_db.Handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
-    }
-    if (result != SQLITE_OK) {
+    } while (result == SQLITE_BUSY && std::chrono::steady_clock::now() < until);
+    if (result != SQLITE_OK && result != SQLITE_BUSY) {
         m_db.Fail("impossibile svuotare il registro del database");
     }
+    return result == SQLITE_OK;
 }
 
-void SqliteStore::DeleteById(std::int64_t id)
+std::optional<Entry> SqliteStore::DeleteById(std::int64_t id)
 {
     WriteStatements& writes = Writes();
     Statement& read = writes.readEntry;
@@ -408,7 +412,7 @@ void SqliteStore::DeleteById(std::int64_t id)
     read.Bind(1, id);
     if (!read.Step()) {
         read.Reset();
-        return;
+        return std::nullopt;
     }
     const Entry entry = ReadEntry(read);
     read.Reset();
@@ -418,6 +422,7 @@ void SqliteStore::DeleteById(std::int64_t id)
     }
     writes.deleteEntry.Reset();
     writes.deleteEntry.Bind(1, id).Step();
+    return entry;
 }
 
 SearchResult SqliteStore::FindByName(const NameQuery& query, std::size_t limit)
@@ -629,12 +634,13 @@ bool SqliteStore::Put(const Entry& entry)
     return replaced;
 }
 
-bool SqliteStore::Remove(std::string_view phoneText)
+std::optional<Removal> SqliteStore::Remove(std::string_view phoneText)
 {
     const std::string digits = PhoneDigits(phoneText);
     if (digits.empty()) {
-        return false;
+        return std::nullopt;
     }
+    Removal removal;
     {
         Transaction transaction(m_db);
         WriteStatements& writes = Writes();
@@ -642,15 +648,22 @@ bool SqliteStore::Remove(std::string_view phoneText)
         writes.findId.Bind(1, digits);
         if (!writes.findId.Step()) {
             writes.findId.Reset();
-            return false;
+            return std::nullopt;
         }
         const std::int64_t id = writes.findId.Integer(0);
         writes.findId.Reset();
-        DeleteById(id);
+        removal.entry = *DeleteById(id);
         transaction.Commit();
     }
-    ShrinkLog();
-    return true;
+    // Erased from every search at the commit; the file's copy goes with the
+    // log, at once unless a read of an older state holds it.
+    removal.overwritePending = !ShrinkLog(std::chrono::steady_clock::now());
+    return removal;
+}
+
+bool SqliteStore::FinishOverwrites(std::chrono::steady_clock::time_point until)
+{
+    return ShrinkLog(until);
 }
 
 std::int64_t SqliteStore::Count()

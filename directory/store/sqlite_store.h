@@ -24,7 +24,8 @@ public:
     SearchResult FindByAddress(const AddressQuery& query, std::size_t limit) override;
     std::optional<Entry> FindConsentingByPhone(std::string_view phoneText) override;
     bool Put(const Entry& entry) override;
-    bool Remove(std::string_view phoneText) override;
+    std::optional<Removal> Remove(std::string_view phoneText) override;
+    bool FinishOverwrites(std::chrono::steady_clock::time_point until) override;
     std::int64_t Count() override;
     void MarkAsDemo() override;
     bool IsDemo() override;
@@ -39,7 +40,8 @@ private:
 
     SearchResult Find(const SearchTerms& terms, std::size_t limit);
     FindStatements& Finds();
-    void DeleteById(std::int64_t id);
+    // The entry it deleted, if any.
+    std::optional<Entry> DeleteById(std::int64_t id);
     // The id that puts an entry with sortKey after every entry with a key up to
     // its own and before the rest; when no id is left there, renumbers every
     // entry, at once or, inside a batch, when the batch commits.
@@ -52,7 +54,9 @@ private:
     // Fills the empty word index from every entry.
     void IndexAllWords();
     // Empties the write-ahead log once its pages are in the file.
-    void ShrinkLog();
+    // Empties the log into the file, which overwrites what removals left in
+    // it; false when a read of an older state held it until `until`.
+    bool ShrinkLog(std::chrono::steady_clock::time_point until);
     WriteStatements& Writes();
 
     SqliteDb m_db;
