@@ -20,10 +20,17 @@ lookup() {
   env -u RUBRICON_DIRECTORY_HOST -u RUBRICON_REVERSE_HOST /usr/bin/rubricon-lookup "$@"
 }
 
+# The service's health, whatever directory it serves: "200" once it answers.
+health() {
+  { exec 3<>/dev/tcp/127.0.0.1/8631 &&
+    printf 'GET /health HTTP/1.1\r\nHost: 127.0.0.1:8631\r\nConnection: close\r\n\r\n' >&3 &&
+    head -n 1 <&3 | cut -d ' ' -f 2; } 2>/dev/null
+}
+
 # Type=exec reports the service started once its program runs; it answers once it listens.
 wait_for_service() {
   for _ in $(seq 120); do
-    lookup numero 06 56945634 >/dev/null 2>&1 && return 0
+    [ "$(health)" = 200 ] && return 0
     systemctl is-failed --quiet "$unit" && break
     sleep 0.5
   done
@@ -129,7 +136,7 @@ wait_for_service
 lookup nome Bianchi Laura Bologna >/dev/null || fail "the restore did not bring the entry back"
 [ "$(stat -c '%U %a' "$state/elenco.sqlite")" = "$service_user 600" ] || fail "the restored file is not the service's"
 run_block "# Put the service behind TLS" /root/tls
-RUBRICON_DIRECTORY_HOST=https://localhost SSL_CERT_FILE=/root/tls/authority.pem \
+RUBRICON_DIRECTORY_HOST=https://127.0.0.1 SSL_CERT_FILE=/root/tls/authority.pem \
   /usr/bin/rubricon-lookup nome Bianchi Laura Bologna >/tmp/tls.txt 2>&1 ||
   { cat /tmp/tls.txt; fail "no lookup through the nginx site"; }
 grep -q "^Bianchi Laura " /tmp/tls.txt || { cat /tmp/tls.txt; fail "the nginx site gave no Bianchi Laura"; }

@@ -164,7 +164,7 @@ done
 mkdir "$root/root/debs"
 cp "${debs[@]}" "$root/root/debs/"
 # The README, whose publisher commands the check runs as written, and a
-# certificate for localhost from an authority of its own for the TLS step.
+# certificate for this machine from an authority of its own for the TLS step.
 cp README.md "$root/root/README.md"
 mkdir "$root/root/tls"
 openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Rubricon package check authority" \
@@ -172,7 +172,7 @@ openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Rubricon package ch
 openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$root/root/tls/privkey.pem" \
   -out "$work/localhost.csr" 2>/dev/null
 openssl x509 -req -in "$work/localhost.csr" -CA "$root/root/tls/authority.pem" -CAkey "$work/authority.key" \
-  -CAcreateserial -days 2 -extfile <(printf 'subjectAltName=DNS:localhost\n') -out "$root/root/tls/fullchain.pem" 2>/dev/null
+  -CAcreateserial -days 2 -extfile <(printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\n') -out "$root/root/tls/fullchain.pem" 2>/dev/null
 install -m 0755 scripts/package-check-in-container.sh "$root/usr/local/sbin/package-check-in-container"
 install -m 0644 scripts/package-check-common.sh "$root/usr/local/sbin/package-check-common.sh"
 # Runs the check once the system is up, keeps its output and status, and powers the container off.
