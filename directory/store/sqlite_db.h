@@ -22,6 +22,7 @@ public:
     ~SqliteDb();
 
     sqlite3* Handle() const { return m_db; }
+    const std::string& Path() const { return m_path; }
     // Runs SQL text written in this program (never built from outside input).
     void Execute(const char* sql);
     [[noreturn]] void Fail(const std::string& what) const;

@@ -1,6 +1,7 @@
 #include "directory/store/sqlite_store.h"
 
 #include "directory/store/entry_columns.h"
+#include "directory/store/import_mark.h"
 #include "directory/store/search_terms.h"
 #include "directory/store/search_words.h"
 
@@ -317,7 +318,7 @@ void SqliteStore::RefuseWrites()
 
 class SqliteStore::Batch : public WriteBatch {
 public:
-    explicit Batch(SqliteStore& store) : m_store(store), m_transaction(store.m_db) {}
+    explicit Batch(SqliteStore& store) : m_mark(store.m_db.Path()), m_store(store), m_transaction(store.m_db) {}
     ~Batch() override { m_store.m_batch = nullptr; }
 
     void Commit() override
@@ -349,6 +350,8 @@ public:
     bool m_staged = false;
 
 private:
+    // Held from before the batch takes the file until it has let it go.
+    ImportMark m_mark;
     SqliteStore& m_store;
     Transaction m_transaction;
 };
@@ -642,7 +645,17 @@ std::optional<Removal> SqliteStore::Remove(std::string_view phoneText)
     }
     Removal removal;
     {
-        Transaction transaction(m_db);
+        std::optional<Transaction> begun;
+        try {
+            begun.emplace(m_db);
+        } catch (const StoreError&) {
+            if (ImportMark::Held(m_db.Path())) {
+                throw StoreError("\xC3\xA8 in corso un'importazione in " + m_db.Path() +
+                                 ": nulla \xC3\xA8 stato cancellato; riprovare quando \xC3\xA8 finita");
+            }
+            throw;
+        }
+        Transaction& transaction = *begun;
         WriteStatements& writes = Writes();
         writes.findId.Reset();
         writes.findId.Bind(1, digits);

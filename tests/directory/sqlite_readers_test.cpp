@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -92,6 +93,40 @@ TEST(SqliteReadersTest, NoSearchFailsWhileRemovalsAndAnImportCommit)
     searchers.clear();
     EXPECT_EQ(failed, 0);
     EXPECT_GE(answered, 60);
+}
+
+// A removal kept waiting by a running import says that the import is running,
+// and by any other writer that the file is busy; either way it erases nothing.
+TEST(SqliteReadersTest, ARemovalKeptWaitingByAnImportSaysSo)
+{
+    FixtureDatabase database;
+    SqliteStore remover(database.Path(), SqliteDb::Mode::existing);
+    const auto refusal = [&] {
+        try {
+            remover.Remove("06 1234567");
+        } catch (const StoreError& error) {
+            return std::string(error.what());
+        }
+        return std::string("erased");
+    };
+    {
+        SqliteStore importer(database.Path(), SqliteDb::Mode::existing);
+        const std::unique_ptr<WriteBatch> import = importer.BeginWrites();
+        EXPECT_EQ(refusal(), "\xC3\xA8 in corso un'importazione in " + database.Path() +
+                                 ": nulla \xC3\xA8 stato cancellato; riprovare quando \xC3\xA8 finita");
+    }
+    {
+        SqliteDb otherWriter(database.Path(), SqliteDb::Mode::existing);
+        const Transaction writing(otherWriter);
+        const std::string busy = refusal();
+        EXPECT_EQ(busy.find("importazione"), std::string::npos) << busy;
+        EXPECT_NE(busy.find("database is locked"), std::string::npos) << busy;
+    }
+    EXPECT_FALSE(std::filesystem::exists(database.Path() + "-import"));
+    const std::optional<Removal> removed = remover.Remove("06 1234567");
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->entry.givenName, "Mario");
+    EXPECT_FALSE(removed->overwritePending);
 }
 
 } // namespace
