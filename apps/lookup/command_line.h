@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text/errors.h"
+#include "command_line/usage_error.h"
 
 #include <chrono>
 #include <optional>
@@ -25,12 +25,6 @@ struct LookupRequest {
     bool notify = false;
     // agi: a name that the network gave with the call is replaced too.
     bool replaceName = false;
-};
-
-// A command line that asks for nothing the program does.
-class UsageError : public Error {
-public:
-    using Error::Error;
 };
 
 // Options may stand anywhere, as --opt VALUE or --opt=VALUE; "--" makes
