@@ -25,6 +25,8 @@ struct LookupRequest {
     bool notify = false;
     // agi: a name that the network gave with the call is replaced too.
     bool replaceName = false;
+    // help: the help asked for, of the program or of one command.
+    std::string help;
 };
 
 // Options may stand anywhere, as --opt VALUE or --opt=VALUE; "--" makes
@@ -42,8 +44,5 @@ struct ProxyFields {
     std::string port;
 };
 ProxyFields SplitProxy(const std::string& value);
-
-// The Italian help text, in UTF-8.
-std::string HelpText();
 
 } // namespace rubricon::lookup

@@ -72,7 +72,8 @@ std::set<std::string> HelpListing(const std::string& program, const std::vector<
     const test::ProgramOutcome outcome =
         test::RunProgram(program, arguments, {"HOME=" + outputs.Path()}, outputs.Path());
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::regex item(section == "Opzioni:" ? R"(^ +(?:-\w, ?)?(--[\w-]+))" : R"(^ +(\w+))");
+    // An item starts two spaces in; a longer description goes on further in.
+    const std::regex item(section == "Opzioni:" ? R"(^  (?:-\w, ?)?(--[\w-]+))" : R"(^  (\w+))");
     std::set<std::string> names;
     std::istringstream lines(outcome.out);
     bool inside = false;
@@ -102,6 +103,11 @@ void ExpectCompletionAsTheHelp(const std::string& program, const std::string& ex
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(Complete(program, {program, ""}, folder), Sorted(commands));
     const std::set<std::string> programOptions = HelpListing(executable, {"--help"}, "Opzioni:");
+    const Answers beforeCommand = Complete(program, {program, "--"}, folder);
+    for (const std::string& option : programOptions) {
+        EXPECT_TRUE(std::binary_search(beforeCommand.begin(), beforeCommand.end(), option))
+            << option << " is not completed";
+    }
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const std::set<std::string> own = HelpListing(executable, {command, "--help"}, "Opzioni:");
@@ -164,6 +170,11 @@ TEST_F(Completion, RubriconLookup)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Complete("rubricon-lookup", c.words, m_folder.Path()), c.answers);
     }
+}
+
+TEST_F(Completion, RubriconLookupAsItsHelp)
+{
+    ExpectCompletionAsTheHelp("rubricon-lookup", RUBRICON_LOOKUP_EXECUTABLE, m_folder.Path());
 }
 
 TEST_F(Completion, RubriconDirectory)
