@@ -1,46 +1,32 @@
 #include "lookup/command_line.h"
 
+#include "command_line/italian_help.h"
+#include "command_line/usage_complaint.h"
 #include "engine/text/cp1252.h"
+#include "lookup/commands/aggiornamenti.h"
+#include "lookup/commands/agi.h"
+#include "lookup/commands/ascolta.h"
+#include "lookup/commands/command_values.h"
+#include "lookup/commands/indirizzo.h"
+#include "lookup/commands/nome.h"
+#include "lookup/commands/numeri.h"
+#include "lookup/commands/numero.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace rubricon::lookup {
 
 namespace {
 
-struct CommandShape {
-    const char* name;
-    Command command;
-    std::vector<const char*> valueNames;
-    // The fewest values it takes; the rest of valueNames may be left out from the front.
-    std::size_t fewest;
-};
-
-const std::array<CommandShape, 7> kCommands = {{
-    {"numero", Command::numero, {"PREFISSO", "NUMERO"}, 1},
-    {"numeri", Command::numeri, {}, 0},
-    {"nome", Command::nome, {"COGNOME", "NOME", "DOVE"}, 3},
-    {"indirizzo", Command::indirizzo, {"INDIRIZZO", "CIVICO", "LOCALITA"}, 3},
-    {"aggiornamenti", Command::aggiornamenti, {}, 0},
-    {"agi", Command::agi, {}, 0},
-    {"ascolta", Command::ascolta, {"HOST[:PORTA]"}, 1},
-}};
-
 // The longest limit that a caller could mean; beyond it the clock arithmetic would overflow.
 constexpr double kLongestLimitSeconds = 86400.0 * 365;
-
-std::string ToWindows1252(const std::string& argument, const std::string& what)
-{
-    const auto converted = Utf8ToCp1252(argument);
-    if (!converted) {
-        throw UsageError(what + " contiene un carattere che Windows-1252 non rappresenta");
-    }
-    return *converted;
-}
+constexpr const char* kWrongLimit = "L'opzione --limite vuole un numero di secondi maggiore di zero";
 
 // The fewest single-character edits that turn one word into the other.
 std::size_t EditDistance(const std::string& from, const std::string& to)
@@ -61,31 +47,24 @@ std::size_t EditDistance(const std::string& from, const std::string& to)
     return row[to.size()];
 }
 
-// Digits with the blanks and signs that numbers are written with.
-bool LooksLikeNumber(const std::string& text)
-{
-    return text.find_first_of("0123456789") != std::string::npos &&
-           text.find_first_not_of("0123456789+-./() ") == std::string::npos;
-}
-
 // A misspelt command is within two edits of the one meant.
 constexpr std::size_t kMostTypos = 2;
 
 // What the user most likely meant by a word where the command goes.
-std::string Suggestion(const std::string& name)
+std::string Suggestion(const CLI::App& program, const std::string& name)
 {
-    const CommandShape* nearest = nullptr;
+    const CLI::App* nearest = nullptr;
     std::size_t distance = kMostTypos + 1;
-    for (const auto& shape : kCommands) {
-        const std::size_t edits = EditDistance(name, shape.name);
+    for (const CLI::App* command : program.get_subcommands({})) {
+        const std::size_t edits = EditDistance(name, command->get_name());
         // A short word is too near to everything to be taken for a misspelling.
         if (edits < distance && edits * 2 < name.size()) {
-            nearest = &shape;
+            nearest = command;
             distance = edits;
         }
     }
     if (nearest) {
-        return std::string("forse ") + nearest->name + "?";
+        return "forse " + nearest->get_name() + "?";
     }
     if (LooksLikeNumber(name)) {
         return "per un numero: rubricon-lookup numero \"" + name + "\"";
@@ -93,93 +72,68 @@ std::string Suggestion(const std::string& name)
     return "per un cognome: rubricon-lookup nome \"" + name + "\" \"\" LOCALITA; vedere --help";
 }
 
-const CommandShape& FindCommand(const std::string& name)
+// What the parser left over that looks like an option, as CLI11 tells them: "-3" is a
+// value; after "--" nothing is an option.
+std::optional<std::string> UnknownOption(const std::vector<std::string>& arguments,
+                                         const std::vector<std::string>& extras)
 {
-    for (const auto& shape : kCommands) {
-        if (name == shape.name) {
-            return shape;
+    const auto mark = std::find(arguments.begin(), arguments.end(), "--");
+    for (const std::string& extra : extras) {
+        if (extra.size() > 1 && extra.front() == '-' && std::isdigit(static_cast<unsigned char>(extra[1])) == 0 &&
+            std::find(arguments.begin(), mark, extra) != mark) {
+            return extra;
         }
     }
-    const std::string shown = ToWindows1252(name, "Il comando");
-    throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(shown) + ")");
+    return std::nullopt;
 }
 
-// "numero +39 02 48067070" without quotes arrives as several values.
-bool IsNumberInPieces(const CommandShape& shape, const std::vector<std::string>& values)
+void RefuseUnknownOption(const std::vector<std::string>& arguments, const std::vector<std::string>& extras)
 {
-    if (shape.command != Command::numero || values.size() < 2) {
-        return false;
+    if (const std::optional<std::string> unknown = UnknownOption(arguments, extras)) {
+        throw UsageError("Opzione sconosciuta: " + ToWindows1252(*unknown, "L'opzione") + " (vedere --help)");
     }
-    for (const auto& value : values) {
-        if (!LooksLikeNumber(value)) {
-            return false;
-        }
-    }
-    // Two pieces are a prefix and a number, unless the first is a country code.
-    return values.size() > 2 || values.front().starts_with('+') || values.front().starts_with("00");
 }
 
-std::string Joined(const std::vector<std::string>& values)
+// Without a command: the word in its place, if any, is an unknown one.
+void RefuseNoCommand(const CLI::App& program)
 {
-    std::string joined;
-    for (const auto& value : values) {
-        joined += (joined.empty() ? "" : " ") + value;
+    std::vector<std::string> words = program.remaining();
+    std::erase(words, "--");
+    if (words.empty()) {
+        throw UsageError(
+            "Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
     }
-    return joined;
+    const std::string shown = ToWindows1252(words.front(), "Il comando");
+    throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(program, shown) + ")");
 }
 
-std::string CountMessage(const CommandShape& shape)
+// CLI11 looks for the command before "--" only; the first word after it is the command too
+// when none came before: "-- numero 06 1234" is read as "numero -- 06 1234".
+std::vector<std::string> CommandBeforeMark(std::vector<std::string> arguments, const CLI::App& program)
 {
-    const std::string command = std::string("Il comando ") + shape.name;
-    if (shape.valueNames.empty()) {
-        return command + " non vuole argomenti";
+    const auto mark = std::find(arguments.begin(), arguments.end(), "--");
+    const auto isCommand = [&](const std::string& word) {
+        return !program.get_subcommands([&](const CLI::App* command) { return command->check_name(word); }).empty();
+    };
+    if (mark != arguments.end() && mark + 1 != arguments.end() && isCommand(*(mark + 1)) &&
+        std::none_of(arguments.begin(), mark, isCommand)) {
+        std::iter_swap(mark, mark + 1);
     }
-    const std::size_t most = shape.valueNames.size();
-    if (shape.fewest < most) {
-        std::string message =
-            command + " vuole " + std::to_string(shape.fewest) + " o " + std::to_string(most) + " argomenti:";
-        for (std::size_t i = most - shape.fewest; i < most; ++i) {
-            message += std::string(" ") + shape.valueNames[i];
-        }
-        message += " oppure";
-        for (const char* name : shape.valueNames) {
-            message += std::string(" ") + name;
-        }
-        return message;
-    }
-    std::string message = command + " vuole " + std::to_string(most) + (most == 1 ? " argomento:" : " argomenti:");
-    for (const char* name : shape.valueNames) {
-        message += std::string(" ") + name;
-    }
-    return message;
-}
-
-std::chrono::milliseconds Limit(const std::string& text)
-{
-    constexpr const char* kWrongLimit = "L'opzione --limite vuole un numero di secondi maggiore di zero";
-    std::size_t used = 0;
-    double seconds = 0;
-    try {
-        seconds = std::stod(text, &used);
-    } catch (const std::exception&) {
-        throw UsageError(kWrongLimit);
-    }
-    if (used != text.size() || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestLimitSeconds) {
-        throw UsageError(kWrongLimit);
-    }
-    // Never zero: a limit below a millisecond still gives the lookup its chance to fail on time.
-    return std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(std::llround(seconds * 1000)));
+    return arguments;
 }
 
 // The parser's complaint in the program's words.
-std::string UsageMessage(const CLI::ParseError& error)
+std::string UsageMessage(const CLI::App& program, const CLI::ParseError& error)
 {
     const std::string what = error.what();
+    if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+        return UsageComplaint(program, error);
+    }
     if (what.starts_with("--proxy")) {
         return "L'opzione --proxy vuole un valore HOST:PORTA";
     }
     if (what.starts_with("--limite")) {
-        return "L'opzione --limite vuole un numero di secondi maggiore di zero";
+        return kWrongLimit;
     }
     return what;
 }
@@ -189,71 +143,112 @@ std::string UsageMessage(const CLI::ParseError& error)
 LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
 {
     LookupRequest request;
-    bool help = false;
     std::string proxy;
-    std::string limit;
-    std::vector<std::string> positional;
+    double limit = 0;
 
-    CLI::App app("rubricon-lookup", "rubricon-lookup");
-    app.set_help_flag();
-    app.allow_extras();
-    app.add_flag("-h,--help", help);
-    app.add_flag("--json", request.json);
-    app.add_flag("--notifica", request.notify);
-    app.add_flag("--sostituisci", request.replaceName);
+    CLI::App program(
+        "Cerca persone e aziende negli elenchi telefonici italiani, come le ricerche\n"
+        "della finestra principale di Rubricon, e dice chi sta chiamando.",
+        "rubricon-lookup");
+    UseItalianHelp(program);
+    program.allow_extras();
+    // The options stand anywhere, after the command too.
+    program.fallthrough();
+    program.require_subcommand(0, 1);
+    program.add_flag("--json", request.json, "stampa JSON: un oggetto, o un oggetto per riga con numeri e ascolta");
     // A repeated option counts once, the last one given.
-    CLI::Option* proxyOption = app.add_option("--proxy", proxy)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    CLI::Option* limitOption = app.add_option("--limite", limit)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_option("argomenti", positional);
+    CLI::Option* proxyOption =
+        program.add_option("--proxy", proxy, "usa un proxy HTTP")
+            ->type_name("HOST:PORTA")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->check(CLI::Validator(
+                [](std::string& value) {
+                    return Utf8ToCp1252(value) ? ""
+                                               : "Il valore di --proxy contiene un carattere che Windows-1252 non "
+                                                 "rappresenta";
+                },
+                ""));
+    // NaN passes CLI::Range, every comparison with it being false.
+    const CLI::Validator notNaN(
+        [](std::string& value) {
+            double seconds = 0;
+            return CLI::detail::lexical_cast(value, seconds) && !std::isnan(seconds) ? "" : "NaN";
+        },
+        "");
+    CLI::Option* limitOption =
+        program.add_option("--limite", limit, "tempo massimo di ogni ricerca (agi: 3 secondi se non indicato)")
+            ->type_name("SECONDI")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->check(Refusing(notNaN & CLI::Range(std::numeric_limits<double>::denorm_min(), kLongestLimitSeconds),
+                             [](const std::string&) { return kWrongLimit; }));
+    program.add_flag("--notifica", request.notify, "con ascolta, mostra anche una notifica sul desktop");
+    program.add_flag("--sostituisci", request.replaceName, "con agi, sostituisce anche il nome dato dalla rete");
+    AddNumero(program, request);
+    AddNumeri(program, request);
+    AddNome(program, request);
+    AddIndirizzo(program, request);
+    AddAggiornamenti(program, request);
+    AddAgi(program, request);
+    AddAscolta(program, request);
+    program.footer(
+        "Ogni argomento vale come il testo scritto nel campo corrispondente; un campo\n"
+        "vuoto si indica con \"\". Dopo -- nessun argomento \xC3\xA8 preso per un'opzione.\n"
+        "\n"
+        "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"
+        "aprire vanno sullo standard error. Quando la pagina non si \xC3\xA8 potuta\n"
+        "scaricare, una seconda riga d'errore ne dice la causa (in JSON, \"dettaglio\").\n"
+        "\n"
+        "Stato d'uscita:\n"
+        "  0  ricerca riuscita (numeri: ogni numero ha trovato un intestatario)\n"
+        "  1  errore\n"
+        "  2  riga di comando sbagliata\n"
+        "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"
+        "     (numeri: almeno un numero non ha trovato un intestatario)\n"
+        "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"
+        "agi finisce sempre con 0, per non interrompere mai una chiamata; ascolta non\n"
+        "finisce da s\xC3\xA9.\n"
+        "\n"
+        "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP,\n"
+        "LC_ALL, LC_MESSAGES e LANG (la lingua delle parole del sistema nei messaggi).");
+    // Runs before the command's callback.
+    program.parse_complete_callback([&] {
+        RefuseUnknownOption(arguments, program.remaining(true));
+        if (program.get_subcommands().empty()) {
+            RefuseNoCommand(program);
+        }
+    });
 
-    // CLI11 takes the arguments last first.
-    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
-    try {
-        app.parse(reversed);
-    } catch (const CLI::ParseError& error) {
-        throw UsageError(UsageMessage(error));
-    }
-    // What looked like an option but names none; the parser leaves "--" among them.
-    std::vector<std::string> unknown = app.remaining();
-    std::erase(unknown, "--");
-    if (help) {
+    const auto help = [&] {
+        request.command = Command::help;
+        request.values.clear();
+        request.help = program.help();
         return request;
-    }
-    if (!unknown.empty()) {
-        throw UsageError("Opzione sconosciuta: " + ToWindows1252(unknown.front(), "L'opzione") + " (vedere --help)");
+    };
+    // CLI11 takes the arguments last first.
+    const std::vector<std::string> ordered = CommandBeforeMark(arguments, program);
+    std::vector<std::string> reversed(ordered.rbegin(), ordered.rend());
+    try {
+        program.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        return help();
+    } catch (const CLI::ParseError& error) {
+        // CLI11 checks the values before it heeds --help and what was left over: those two come first.
+        if (dynamic_cast<const CLI::ValidationError*>(&error)) {
+            const std::vector<CLI::App*> command = program.get_subcommands();
+            if (program.get_help_ptr()->count() > 0 ||
+                (!command.empty() && command.front()->get_help_ptr()->count() > 0)) {
+                return help();
+            }
+            RefuseUnknownOption(arguments, program.remaining(true));
+        }
+        throw UsageError(UsageMessage(program, error));
     }
     if (proxyOption->count() > 0) {
-        request.proxy = ToWindows1252(proxy, "Il valore di --proxy");
+        request.proxy = *Utf8ToCp1252(proxy);
     }
     if (limitOption->count() > 0) {
-        request.limit = Limit(limit);
-    }
-    if (positional.empty()) {
-        throw UsageError(
-            "Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
-    }
-
-    const CommandShape& shape = FindCommand(positional.front());
-    const std::vector<std::string> values(positional.begin() + 1, positional.end());
-    if (IsNumberInPieces(shape, values)) {
-        throw UsageError("Un numero con spazi va tra virgolette: rubricon-lookup numero \"" +
-                         ToWindows1252(Joined(values), "Il numero") + "\"");
-    }
-    const std::size_t count = positional.size() - 1;
-    if (count < shape.fewest || count > shape.valueNames.size()) {
-        throw UsageError(CountMessage(shape));
-    }
-    if (request.notify && shape.command != Command::ascolta) {
-        throw UsageError("L'opzione --notifica vale solo con il comando ascolta");
-    }
-    if (request.replaceName && shape.command != Command::agi) {
-        throw UsageError("L'opzione --sostituisci vale solo con il comando agi");
-    }
-    request.command = shape.command;
-    const std::size_t firstName = shape.valueNames.size() - count;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string what = std::string("Il valore di ") + shape.valueNames[firstName + i];
-        request.values.push_back(ToWindows1252(positional[i + 1], what));
+        // Never zero: a limit below a millisecond still gives the lookup its chance to fail on time.
+        request.limit = std::max(std::chrono::milliseconds(1), std::chrono::milliseconds(std::llround(limit * 1000)));
     }
     return request;
 }
@@ -279,57 +274,6 @@ ProxyFields SplitProxy(const std::string& value)
         return {value, {}};
     }
     return {value.substr(0, colon), value.substr(colon + 1)};
-}
-
-std::string HelpText()
-{
-    return "Uso: rubricon-lookup [OPZIONI] COMANDO ARGOMENTI...\n"
-           "\n"
-           "Cerca persone e aziende negli elenchi telefonici italiani, come le\n"
-           "ricerche della finestra principale di Rubricon, e dice chi sta chiamando.\n"
-           "\n"
-           "Comandi:\n"
-           "  numero PREFISSO NUMERO              ricerca del nominativo dal numero di telefono\n"
-           "  numero NUMERO                       lo stesso da un numero intero, come 06 1234 5678,\n"
-           "                                      +39 06 12345678 o 3471234567\n"
-           "  numeri                              un numero intero per riga dallo standard input,\n"
-           "                                      un risultato per riga\n"
-           "  nome COGNOME NOME DOVE              ricerca per cognome (o ragione sociale), nome e localit\xC3\xA0\n"
-           "  indirizzo INDIRIZZO CIVICO LOCALITA ricerca per indirizzo, numero civico e localit\xC3\xA0\n"
-           "  aggiornamenti                       controlla se \xC3\xA8 disponibile una nuova versione\n"
-           "  agi                                 identificativo del chiamante per Asterisk, dal piano\n"
-           "                                      di chiamata: AGI(rubricon-lookup,agi)\n"
-           "  ascolta HOST[:PORTA]                segue il monitor delle chiamate di un router\n"
-           "                                      (porta 1012 se non indicata) e dice chi chiama\n"
-           "\n"
-           "Ogni argomento vale come il testo scritto nel campo corrispondente; un campo\n"
-           "vuoto si indica con \"\". Dopo -- nessun argomento \xC3\xA8 preso per un'opzione.\n"
-           "\n"
-           "Opzioni:\n"
-           "  --json              stampa JSON: un oggetto, o un oggetto per riga con numeri e ascolta\n"
-           "  --proxy HOST:PORTA  usa un proxy HTTP\n"
-           "  --limite SECONDI    tempo massimo di ogni ricerca, controllo degli aggiornamenti\n"
-           "                      compreso (agi: 3 secondi se non indicato)\n"
-           "  --notifica          con ascolta, mostra anche una notifica sul desktop\n"
-           "  --sostituisci       con agi, sostituisce anche il nome dato dalla rete\n"
-           "  -h, --help          mostra questo aiuto\n"
-           "\n"
-           "Il risultato va sullo standard output; errori, messaggi e indirizzi da\n"
-           "aprire vanno sullo standard error. Quando la pagina non si \xC3\xA8 potuta\n"
-           "scaricare, una seconda riga d'errore ne dice la causa (in JSON, \"dettaglio\").\n"
-           "\n"
-           "Stato d'uscita:\n"
-           "  0  ricerca riuscita (numeri: ogni numero ha trovato un intestatario)\n"
-           "  1  errore\n"
-           "  2  riga di comando sbagliata\n"
-           "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n"
-           "     (numeri: almeno un numero non ha trovato un intestatario)\n"
-           "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"
-           "agi finisce sempre con 0, per non interrompere mai una chiamata; ascolta non\n"
-           "finisce da s\xC3\xA9.\n"
-           "\n"
-           "Variabili d'ambiente: RUBRICON_REVERSE_HOST, RUBRICON_DIRECTORY_HOST, TEMP,\n"
-           "LC_ALL, LC_MESSAGES e LANG (la lingua delle parole del sistema nei messaggi).\n";
 }
 
 } // namespace rubricon::lookup

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/text/errors.h"
+#include "command_line/usage_error.h"
 
 #include <chrono>
 #include <optional>
@@ -25,12 +25,8 @@ struct LookupRequest {
     bool notify = false;
     // agi: a name that the network gave with the call is replaced too.
     bool replaceName = false;
-};
-
-// A command line that asks for nothing the program does.
-class UsageError : public Error {
-public:
-    using Error::Error;
+    // help: the help asked for, of the program or of one command.
+    std::string help;
 };
 
 // Options may stand anywhere, as --opt VALUE or --opt=VALUE; "--" makes
@@ -48,8 +44,5 @@ struct ProxyFields {
     std::string port;
 };
 ProxyFields SplitProxy(const std::string& value);
-
-// The Italian help text, in UTF-8.
-std::string HelpText();
 
 } // namespace rubricon::lookup

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -61,6 +63,67 @@ std::vector<std::string> Complete(const std::string& program, const std::vector<
 
 using Answers = std::vector<std::string>;
 
+// What a program's own help lists in one of its sections ("Comandi:", "Opzioni:"): each
+// line's first word, or for options every long name the line starts with.
+std::set<std::string> HelpListing(const std::string& program, const std::vector<std::string>& arguments,
+                                  const std::string& section)
+{
+    const ScopedTempFolder outputs(false);
+    const test::ProgramOutcome outcome =
+        test::RunProgram(program, arguments, {"HOME=" + outputs.Path()}, outputs.Path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // An item starts two spaces in; a longer description goes on further in.
+    const std::regex item(section == "Opzioni:" ? R"(^  (?:-\w, ?)?(--[\w-]+))" : R"(^  (\w+))");
+    std::set<std::string> names;
+    std::istringstream lines(outcome.out);
+    bool inside = false;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch match;
+        if (line == section) {
+            inside = true;
+        } else if (inside && std::regex_search(line, match, item)) {
+            names.insert(match[1]);
+        } else if (inside && (line.empty() || line.front() != ' ')) {
+            inside = false;
+        }
+    }
+    return names;
+}
+
+Answers Sorted(const std::set<std::string>& names)
+{
+    return Answers(names.begin(), names.end());
+}
+
+// Completion offers every command and option that the program's help lists, and no other:
+// the help is CLI11's, made from the definitions the program parses with.
+void ExpectCompletionAsTheHelp(const std::string& program, const std::string& executable, const std::string& folder)
+{
+    const std::set<std::string> commands = HelpListing(executable, {"--help"}, "Comandi:");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(Complete(program, {program, ""}, folder), Sorted(commands));
+    const std::set<std::string> programOptions = HelpListing(executable, {"--help"}, "Opzioni:");
+    const Answers beforeCommand = Complete(program, {program, "--"}, folder);
+    for (const std::string& option : programOptions) {
+        EXPECT_TRUE(std::binary_search(beforeCommand.begin(), beforeCommand.end(), option))
+            << option << " is not completed";
+    }
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const std::set<std::string> own = HelpListing(executable, {command, "--help"}, "Opzioni:");
+        ASSERT_FALSE(own.empty());
+        std::set<std::string> either = programOptions;
+        either.insert(own.begin(), own.end());
+        const Answers offered = Complete(program, {program, command, "--"}, folder);
+        for (const std::string& option : own) {
+            EXPECT_TRUE(std::binary_search(offered.begin(), offered.end(), option)) << option << " is not completed";
+        }
+        for (const std::string& option : offered) {
+            EXPECT_TRUE(either.contains(option)) << option << " is completed but takes no part in " << command;
+        }
+    }
+}
+
 class Completion : public testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +172,11 @@ TEST_F(Completion, RubriconLookup)
     }
 }
 
+TEST_F(Completion, RubriconLookupAsItsHelp)
+{
+    ExpectCompletionAsTheHelp("rubricon-lookup", RUBRICON_LOOKUP_EXECUTABLE, m_folder.Path());
+}
+
 TEST_F(Completion, RubriconDirectory)
 {
     struct Case {
@@ -125,7 +193,7 @@ TEST_F(Completion, RubriconDirectory)
         {"the file to import", {"rubricon-directory", "import", "vo"}, {"voci.csv"}},
         {"the options of serve",
          {"rubricon-directory", "serve", "--"},
-         {"--db", "--help", "--latest-version", "--listen", "--threads"}},
+         {"--contact", "--db", "--help", "--latest-version", "--listen", "--threads"}},
         {"the options of demo", {"rubricon-directory", "demo", "--"}, {"--db", "--entries", "--help"}},
         {"the command after --db and its value", {"rubricon-directory", "--db", "x.sqlite", "rem"}, {"remove"}},
         {"the command after --db=value", {"rubricon-directory", "--db", "=", "x.sqlite", "rem"}, {"remove"}},
@@ -135,6 +203,11 @@ TEST_F(Completion, RubriconDirectory)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(Complete("rubricon-directory", c.words, m_folder.Path()), c.answers);
     }
+}
+
+TEST_F(Completion, RubriconDirectoryAsItsHelp)
+{
+    ExpectCompletionAsTheHelp("rubricon-directory", RUBRICON_DIRECTORY_EXECUTABLE, m_folder.Path());
 }
 
 } // namespace

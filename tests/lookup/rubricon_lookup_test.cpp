@@ -573,10 +573,10 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     const ScopedTempFolder temp;
     const ProgramOutcome outcome = RunLookup({"--help"}, {"TEMP=" + temp.Path()}, temp.Path());
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup [OPZIONI] COMANDO ARGOMENTI...\n"));
+    EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup COMANDO [OPZIONI]\n"));
     for (const char* line :
-         {"  nome COGNOME NOME DOVE", "  numero NUMERO ", "  numeri ", "  agi ", "  ascolta HOST[:PORTA] ",
-          "  --limite SECONDI ", "  --notifica ", "  -h, --help ", "  1  errore\n", "  2  riga di comando sbagliata\n",
+         {"  nome COGNOME NOME DOVE", "  numero PREFISSO NUMERO ", "  numeri ", "  agi ", "  ascolta HOST ",
+          "  --limite SECONDI ", "  --notifica ", "  -h,--help ", "  1  errore\n", "  2  riga di comando sbagliata\n",
           "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n",
           "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"}) {
         EXPECT_NE(outcome.out.find(line), std::string::npos) << line;

@@ -161,7 +161,7 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
     }
     try {
         switch (request.command) {
-        case Command::help: out << HelpText() << std::flush; return kExitSuccess;
+        case Command::help: out << request.help << std::flush; return kExitSuccess;
         case Command::numero: return ReverseLookup(request, hosts, out, err);
         case Command::numeri: {
             CallerLookup lookup(hosts, request.proxy, request.limit, err);
