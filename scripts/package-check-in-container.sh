@@ -135,7 +135,12 @@ run_block "# Restore"
 wait_for_service
 lookup nome Bianchi Laura Bologna >/dev/null || fail "the restore did not bring the entry back"
 [ "$(stat -c '%U %a' "$state/elenco.sqlite")" = "$service_user 600" ] || fail "the restored file is not the service's"
+# The container shares the network of the machine it runs on, where port 80,
+# which nginx's default site takes, may be in use; the site under test needs 443 alone.
+rm -f /etc/nginx/sites-enabled/default
+systemctl restart nginx
 run_block "# Put the service behind TLS" /root/tls
+systemctl is-active --quiet nginx || { journalctl -u nginx --no-pager | tail -n 20; fail "nginx does not run the site"; }
 RUBRICON_DIRECTORY_HOST=https://127.0.0.1 SSL_CERT_FILE=/root/tls/authority.pem \
   /usr/bin/rubricon-lookup nome Bianchi Laura Bologna >/tmp/tls.txt 2>&1 ||
   { cat /tmp/tls.txt; fail "no lookup through the nginx site"; }
