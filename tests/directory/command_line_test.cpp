@@ -4,6 +4,7 @@
 #include "directory/fill/demo_directory.h"
 #include "directory_fixture.h"
 #include "earlier_layout.h"
+#include "run_program.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -183,6 +184,33 @@ TEST(CommandLineTest, AnEarlierFileIsRefusedUntilUpgradedThenServed)
     const RunningService service(db);
     EXPECT_EQ(Get(service.Port(), "/api/api.php?s=1&cognome=Verdi&nome=&dove=Roma").body,
               "Verdi Giuseppe - Via Roma 5 - 00184 Roma (RM) - 06 1111111");
+}
+
+// A service with nobody to ask for an erasure says so once, in its log, as it starts.
+TEST(CommandLineTest, ServeWithoutAContactWarnsOnceInItsLog)
+{
+    FixtureDatabase database;
+    const std::string warning = "rubricon-directory: attenzione: manca il recapito per le richieste di cancellazione";
+    for (const bool withContact : {false, true}) {
+        SCOPED_TRACE(withContact ? "with a contact" : "without one");
+        std::vector<std::string> args {
+            "2", RUBRICON_DIRECTORY_PROGRAM, "serve", "--listen", "127.0.0.1:0", "--db", database.Path()};
+        if (withContact) {
+            args.insert(args.end(), {"--contact", "privacy@example.it"});
+        }
+        // Two seconds of serving, then the stop signal a service manager sends.
+        const ScopedTempFolder folder(false);
+        const rubricon::test::ProgramOutcome outcome =
+            rubricon::test::RunProgram("/usr/bin/timeout", args, {}, folder.Path());
+        EXPECT_TRUE(Holds(outcome.out, "in ascolto su 127.0.0.1:")) << outcome.out << outcome.err;
+        const std::size_t first = outcome.err.find(warning);
+        if (withContact) {
+            EXPECT_EQ(first, std::string::npos) << outcome.err;
+        } else {
+            ASSERT_NE(first, std::string::npos) << outcome.err;
+            EXPECT_EQ(outcome.err.find(warning, first + 1), std::string::npos) << outcome.err;
+        }
+    }
 }
 
 TEST(CommandLineTest, RemoveDeletesTheEntry)

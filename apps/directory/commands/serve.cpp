@@ -65,6 +65,13 @@ void Serve(const ServeOptions& options, std::ostream& out)
     signals.async_wait([&](const boost::system::error_code&, int) { service.Stop(); });
     out << "rubricon-directory: in ascolto su " << endpoint.address().to_string() << ":" << service.Port()
         << " (database " << LocationForMessages(path) << ")" << std::endl;
+    if (options.contact.empty()) {
+        // The public pages then tell whoever asks to be erased that nobody can be asked.
+        std::cerr << "rubricon-directory: attenzione: manca il recapito per le richieste di cancellazione "
+                     "(--contact, o CONTACT in /etc/default/rubricon-directory); la pagina iniziale dice che non "
+                     "\xC3\xA8 stato indicato"
+                  << std::endl;
+    }
     service.Run();
 }
 
