@@ -59,9 +59,12 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     UseItalianHelp(program);
     program.allow_extras();
     program.require_subcommand(1);
+    // What a command that can end in more than one way says it came to.
+    int status = kDone;
     AddServe(program, out);
     AddImport(program, args, out);
-    AddRemove(program, args, out);
+    AddRemove(program, args, out, status);
+    AddOverwrite(program, args, out, status);
     AddDemo(program, args, out);
     AddUpgrade(program, out);
     program.footer(
@@ -100,7 +103,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         program.parse(reversed);
-        return kDone;
+        return status;
     } catch (const CLI::CallForHelp&) {
         if (!command() && !program.remaining().empty()) {
             return noCommand();

@@ -172,6 +172,28 @@ TEST_F(Completion, RubriconLookup)
     }
 }
 
+// Loaded without bash-completion's helpers, as a user may source it by hand,
+// a script completes nothing and says nothing on a Tab.
+TEST(CompletionWithoutItsHelpers, IsQuiet)
+{
+    for (const char* program : {"rubricon-lookup", "rubricon-directory"}) {
+        SCOPED_TRACE(program);
+        const std::string script = std::string(RUBRICON_COMPLETIONS_DIR) + "/" + program;
+        const std::string body =
+            "source \"$SCRIPT\" || exit 3\n"
+            "COMP_WORDS=(\"$1\" \"\"); COMP_CWORD=1; COMP_LINE=\"$1 \"; COMP_POINT=${#COMP_LINE}\n"
+            "function=$(complete -p \"$1\" | sed -n 's/.*-F \\([^ ]*\\) .*/\\1/p')\n"
+            "\"$function\" \"$1\" \"\" \"$1\"\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+        const ScopedTempFolder outputs(false);
+        const test::ProgramOutcome outcome = test::RunProgram(
+            "/bin/bash", {"-c", body, "bash", program}, {"PATH=/usr/bin:/bin", "SCRIPT=" + script}, outputs.Path());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.out, "\n");
+    }
+}
+
 TEST_F(Completion, RubriconLookupAsItsHelp)
 {
     ExpectCompletionAsTheHelp("rubricon-lookup", RUBRICON_LOOKUP_EXECUTABLE, m_folder.Path());
@@ -185,7 +207,7 @@ TEST_F(Completion, RubriconDirectory)
         Answers answers;
     };
     const Case cases[] = {
-        {"every command", {"rubricon-directory", ""}, {"demo", "import", "remove", "serve", "upgrade"}},
+        {"every command", {"rubricon-directory", ""}, {"demo", "import", "overwrite", "remove", "serve", "upgrade"}},
         {"a command by its start", {"rubricon-directory", "se"}, {"serve"}},
         {"file names for --db", {"rubricon-directory", "serve", "--db", ""}, {"dati", "rubrica.sqlite", "voci.csv"}},
         {"file names for --db by their start", {"rubricon-directory", "demo", "--db", "ru"}, {"rubrica.sqlite"}},

@@ -2,6 +2,7 @@
 
 #include "directory/fill/csv_import.h"
 #include "directory/fill/demo_directory.h"
+#include "directory/store/sqlite_store.h"
 #include "directory_fixture.h"
 #include "earlier_layout.h"
 #include "run_program.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -222,6 +224,40 @@ TEST(CommandLineTest, RemoveDeletesTheEntry)
     SqliteStore store(database.Path(), SqliteDb::Mode::existing);
     EXPECT_FALSE(store.FindConsentingByPhone("061234567"));
     EXPECT_EQ(store.FindByName({"Rossi", "Mario", "Roma"}, 10).entries.size(), 0u);
+}
+
+// remove refuses a number with letters in it, names whose entry it erased, and
+// says by its words and its status whether a read still open kept the entry's
+// text in the file; overwrite finishes that once the read is over.
+TEST(CommandLineTest, RemoveSaysWhoseEntryItErasedAndWhetherTheFileStillHoldsIt)
+{
+    FixtureDatabase database;
+    const std::string& path = database.Path();
+    const Outcome refused = RunDirectory({"remove", "06 1234567 abc", "--db", path});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_TRUE(Holds(refused.err, "il numero contiene caratteri che non sono cifre: abc")) << refused.err;
+
+    auto reader = std::make_unique<SqliteDb>(path, SqliteDb::Mode::existing);
+    reader->Execute("BEGIN");
+    {
+        Statement read(*reader, "SELECT count(*) FROM entries");
+        read.Step();
+    }
+    const Outcome pending = RunDirectory({"remove", "06 1234567", "--db", path, "--wait", "0"});
+    EXPECT_EQ(pending.status, 3) << pending.err;
+    EXPECT_TRUE(Holds(pending.out, "Voce con il numero 06 1234567 cancellata: Rossi Mario, Roma (RM).")) << pending.out;
+    EXPECT_TRUE(Holds(pending.out, "rubricon-directory overwrite --db " + path)) << pending.out;
+    EXPECT_FALSE(SqliteStore(path, SqliteDb::Mode::existing).FindConsentingByPhone("06 1234567"));
+
+    reader.reset();
+    const Outcome finished = RunDirectory({"overwrite", "--db", path});
+    EXPECT_EQ(finished.status, 0) << finished.err;
+    EXPECT_TRUE(Holds(finished.out, "sovrascritto anche nel file")) << finished.out;
+    for (const std::string& file : {path, path + "-wal"}) {
+        if (FileExists(file)) {
+            EXPECT_FALSE(Holds(rubricon::test::ReadWholeFile(file), "061234567")) << file;
+        }
+    }
 }
 
 TEST(CommandLineTest, DemoCreatesTheWholeDirectoryUnderItsName)

@@ -1,10 +1,13 @@
 #include "directory_cli/commands/remove.h"
 
+#include "command_line/usage_error.h"
 #include "directory/store/open_store.h"
 #include "directory_cli/command_line.h"
 #include "directory_cli/commands/database.h"
 #include "engine/text/errors.h"
 
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -12,43 +15,129 @@ namespace rubricon::directory {
 
 namespace {
 
+// How long remove and overwrite wait, unless told, for the reads that keep a copy in the file.
+constexpr unsigned kDefaultWaitSeconds = 30;
+
 struct RemoveOptions {
     std::string number;
     std::string db = DefaultDatabasePath();
+    unsigned wait = kDefaultWaitSeconds;
 };
 
-void Remove(const RemoveOptions& options, std::ostream& out)
+// What a number holds besides digits, blanks and the marks people write numbers with.
+std::string ForeignCharacters(const std::string& number)
+{
+    std::string foreign;
+    for (const char c : number) {
+        if (!std::isdigit(static_cast<unsigned char>(c)) &&
+            std::string_view(" \t.-/()+").find(c) == std::string::npos) {
+            foreign += c;
+        }
+    }
+    return foreign;
+}
+
+std::string Whose(const Entry& entry)
+{
+    const std::string name = entry.givenName.empty() ? entry.surname : entry.surname + " " + entry.givenName;
+    return name + ", " + entry.town + " (" + entry.province + ")";
+}
+
+void AddWaitOption(CLI::App& command, unsigned& wait)
+{
+    command
+        .add_option("--wait", wait,
+                    "quanti secondi aspettare, al pi\xC3\xB9, le letture ancora aperte sul file\n"
+                    "(predefinito 30)")
+        ->type_name("SECONDI")
+        ->check(CLI::Range(0u, 86400u));
+}
+
+// Waits for the reads that keep the file's copy; says what came of it.
+int FinishOverwrites(DirectoryStore& store, const RemoveOptions& options, std::ostream& out)
+{
+    out << "Attendo al pi\xC3\xB9 " << options.wait << " secondi che finiscano le letture ancora aperte sul file...\n"
+        << std::flush;
+    if (store.FinishOverwrites(std::chrono::steady_clock::now() + std::chrono::seconds(options.wait))) {
+        out << "Il testo cancellato \xC3\xA8 sovrascritto anche nel file.\n";
+        return kErasedAndOverwritten;
+    }
+    out << "Il testo cancellato \xC3\xA8 ancora nel file: una lettura aperta (per esempio una copia di sicurezza) "
+           "lo trattiene. Lo sovrascrive la prossima scrittura, oppure, finita la lettura:\n"
+           "  rubricon-directory overwrite --db "
+        << options.db << "\n";
+    return kOverwritePending;
+}
+
+int Remove(const RemoveOptions& options, std::ostream& out)
 {
     const std::string& number = options.number;
     if (PhoneDigits(number).empty()) {
         throw UsageError("il numero non contiene cifre: " + number);
     }
+    // "06 1234 abc" must not erase whoever has 061234.
+    if (const std::string foreign = ForeignCharacters(number); !foreign.empty()) {
+        throw UsageError("il numero contiene caratteri che non sono cifre: " + foreign + " (in " + number + ")");
+    }
     const std::string& path = options.db;
     if (!IsPostgresLocation(path) && !std::filesystem::exists(path)) {
         throw Error("il database " + path + " non esiste");
     }
-    if (!OpenStore(path, StoreMode::write)->Remove(number)) {
+    const std::unique_ptr<DirectoryStore> store = OpenStore(path, StoreMode::write);
+    const std::optional<Removal> removal = store->Remove(number);
+    if (!removal) {
         throw Error("nessuna voce con il numero " + number + " (cifre cercate: " + PhoneDigits(number) +
                     "): nulla \xC3\xA8 stato cancellato");
     }
-    out << "Voce con il numero " << number << " cancellata.\n";
+    out << "Voce con il numero " << number << " cancellata: " << Whose(removal->entry)
+        << ". Nessuna ricerca la trova pi\xC3\xB9.\n";
+    if (!removal->overwritePending) {
+        return kErasedAndOverwritten;
+    }
+    return FinishOverwrites(*store, options, out);
+}
+
+int Overwrite(const RemoveOptions& options, std::ostream& out)
+{
+    const std::string& path = options.db;
+    if (!IsPostgresLocation(path) && !std::filesystem::exists(path)) {
+        throw Error("il database " + path + " non esiste");
+    }
+    return FinishOverwrites(*OpenStore(path, StoreMode::write), options, out);
 }
 
 } // namespace
 
-void AddRemove(CLI::App& program, const std::vector<std::string>& args, std::ostream& out)
+void AddRemove(CLI::App& program, const std::vector<std::string>& args, std::ostream& out, int& status)
 {
     const auto options = std::make_shared<RemoveOptions>();
     CLI::App* remove = program.add_subcommand("remove", "cancella la voce con quel numero");
     remove->add_option("NUMERO", options->number, "il numero da cancellare")->required()->type_name("");
     AddDatabaseOption(*remove, options->db);
+    AddWaitOption(*remove, options->wait);
     remove->footer(
-        "Cancella la voce subito e completamente: nessuna ricerca la trover\xC3\xA0 pi\xC3\xB9. Il numero si scrive\n"
-        "in qualunque forma (06 1234567, 06-123.45.67, +39 06 1234567, 0039 06 1234567).\n"
-        "Se nessuna voce ha quel numero lo dice ed esce con stato 1.");
-    remove->callback([options, remove, &args, &out] {
+        "Cancella la voce subito da ogni ricerca e dice di chi era. Il numero si scrive in qualunque\n"
+        "forma (06 1234567, 06-123.45.67, 06/1234567, +39 06 1234567, 0039 06 1234567), senza lettere.\n"
+        "Il testo della voce \xC3\xA8 sovrascritto anche nel file appena nessuna lettura lo trattiene.\n"
+        "Stato d'uscita: 0 cancellata e sovrascritta, 3 cancellata con la sovrascrittura in sospeso,\n"
+        "1 nulla cancellato.");
+    remove->callback([options, remove, &args, &out, &status] {
         RefuseRootWithoutDatabase(*remove, args);
-        Remove(*options, out);
+        status = Remove(*options, out);
+    });
+}
+
+void AddOverwrite(CLI::App& program, const std::vector<std::string>& args, std::ostream& out, int& status)
+{
+    const auto options = std::make_shared<RemoveOptions>();
+    CLI::App* overwrite =
+        program.add_subcommand("overwrite", "sovrascrive nel file le voci cancellate che una lettura tratteneva");
+    AddDatabaseOption(*overwrite, options->db);
+    AddWaitOption(*overwrite, options->wait);
+    overwrite->footer("Stato d'uscita: 0 sovrascritte, 3 ancora in sospeso, 1 errore.");
+    overwrite->callback([options, overwrite, &args, &out, &status] {
+        RefuseRootWithoutDatabase(*overwrite, args);
+        status = Overwrite(*options, out);
     });
 }
 
