@@ -9,6 +9,7 @@
 #include "directory_cli/commands/remove.h"
 #include "directory_cli/commands/serve.h"
 #include "directory_cli/commands/upgrade.h"
+#include "engine/build_config.h"
 
 #include <CLI/CLI.hpp>
 
@@ -57,6 +58,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     CLI::App program("Il servizio elenco di Rubricon, su un file SQLite o su un server PostgreSQL.",
                      "rubricon-directory");
     UseItalianHelp(program);
+    program.set_version_flag("--version", std::string("rubricon-directory ") + kVersionText,
+                             "mostra la versione ed esce");
     program.allow_extras();
     program.require_subcommand(1);
     // What a command that can end in more than one way says it came to.
@@ -109,6 +112,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return noCommand();
         }
         out << program.help();
+        return kDone;
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << "\n";
         return kDone;
     } catch (const CLI::ParseError& error) {
         if (!command()) {

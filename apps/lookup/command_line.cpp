@@ -1,7 +1,10 @@
 #include "lookup/command_line.h"
 
+#include "engine/build_config.h"
+
 #include "command_line/italian_help.h"
 #include "command_line/usage_complaint.h"
+#include "engine/build_config.h"
 #include "engine/text/cp1252.h"
 #include "lookup/commands/aggiornamenti.h"
 #include "lookup/commands/agi.h"
@@ -181,6 +184,7 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->check(Refusing(notNaN & CLI::Range(std::numeric_limits<double>::denorm_min(), kLongestLimitSeconds),
                              [](const std::string&) { return kWrongLimit; }));
+    program.set_version_flag("--version", std::string("rubricon-lookup ") + kVersionText, "mostra la versione ed esce");
     program.add_flag("--notifica", request.notify, "con ascolta, mostra anche una notifica sul desktop");
     program.add_flag("--sostituisci", request.replaceName, "con agi, sostituisce anche il nome dato dalla rete");
     AddNumero(program, request);
@@ -231,6 +235,12 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
         program.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         return help();
+    } catch (const CLI::CallForVersion& version) {
+        // Printed and done with, as the help is.
+        request.command = Command::help;
+        request.values.clear();
+        request.help = std::string(version.what()) + "\n";
+        return request;
     } catch (const CLI::ParseError& error) {
         // CLI11 checks the values before it heeds --help and what was left over: those two come first.
         if (dynamic_cast<const CLI::ValidationError*>(&error)) {

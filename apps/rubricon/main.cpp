@@ -8,8 +8,16 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <string_view>
+
 int main(int argc, char* argv[])
 {
+    // As every Debian program answers it, before anything needs a display.
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        std::printf("rubricon %s\n", rubricon::kVersionText);
+        return 0;
+    }
     rubricon::ui::FontConfigurationLoad fonts;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(rubricon::kApplicationTitle));

@@ -156,7 +156,7 @@ TEST_F(Completion, RubriconLookup)
         {"no command after the command", {"rubricon-lookup", "numero", ""}, {}},
         {"options",
          {"rubricon-lookup", "--"},
-         {"--help", "--json", "--limite", "--notifica", "--proxy", "--sostituisci"}},
+         {"--help", "--json", "--limite", "--notifica", "--proxy", "--sostituisci", "--version"}},
         {"options that suit ascolta",
          {"rubricon-lookup", "ascolta", "--"},
          {"--help", "--json", "--limite", "--notifica", "--proxy"}},

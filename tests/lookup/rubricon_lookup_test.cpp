@@ -568,6 +568,28 @@ TEST(RubriconLookup, AStopSignalDuringAFetchLeavesNothingBehind)
     }
 }
 
+// Each of the three programs says its version, the package's, with nothing else
+// needed: no display for the windowed one, no command for the other two.
+TEST(RubriconLookup, EveryProgramTellsItsVersion)
+{
+    const struct {
+        const char* name;
+        const char* executable;
+    } programs[] = {
+        {"rubricon", RUBRICON_WINDOWED_PROGRAM},
+        {"rubricon-lookup", RUBRICON_LOOKUP_EXECUTABLE},
+        {"rubricon-directory", RUBRICON_DIRECTORY_PROGRAM},
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
+        const ScopedTempFolder folder;
+        const ProgramOutcome outcome = test::RunProgram(program.executable, {"--version"}, {}, folder.Path());
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, std::string(program.name) + " " + kVersionText + "\n");
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
 TEST(RubriconLookup, HelpInItalianOnStdout)
 {
     const ScopedTempFolder temp;
