@@ -151,7 +151,8 @@ DirectoryList LookupEngine::ReadReplyList()
         list.text = std::move(read.listText);
         // The reserved words are shown in the list before they are reported.
         if (read.failure) {
-            list.failure = std::make_exception_ptr(Error(*read.failure));
+            list.failure = read.nothingFound ? std::make_exception_ptr(NotListed(*read.failure))
+                                             : std::make_exception_ptr(Error(*read.failure));
         }
     } catch (...) {
         // The list stays empty: whatever it held answered an earlier search.

@@ -20,6 +20,7 @@ DirectoryReply ReadDirectoryReply(std::string_view reply)
     read.listText = ReplaceAll(reply, "~~~~", "\r\n");
     if (reply == kNoResultWord) {
         read.failure = kNoResult;
+        read.nothingFound = true;
     } else if (reply == kOutOfServiceWord) {
         read.failure = kOutOfService;
     }

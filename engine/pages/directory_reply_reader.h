@@ -11,6 +11,8 @@ namespace rubricon {
 struct DirectoryReply {
     std::string listText;
     std::optional<std::string> failure;
+    // The failure is that nothing matched.
+    bool nothingFound = false;
 };
 
 DirectoryReply ReadDirectoryReply(std::string_view reply);

@@ -56,7 +56,7 @@ void FindAddress(std::string_view page, std::string_view mapBase, Contact& conta
 ReversePage ReadReversePage(std::string_view page, std::string_view mapBase)
 {
     if (TextPos(kNoResultPhrase, page) != 0) {
-        throw Error(kNotListed);
+        throw NotListed(kNotListed);
     }
     ReversePage read;
     read.hadResult = TextPos(kNameMarker, page) != 0 || TextPos(kAddressMarker, page) != 0;

@@ -12,6 +12,13 @@ public:
     explicit Error(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The directory has nothing for what was asked: an answer, not a failure to
+// get one, which a script tells apart from a service that could not be reached.
+class NotListed : public Error {
+public:
+    using Error::Error;
+};
+
 // An I/O failure of the text-file steps; the message follows from the code.
 class IoError : public Error {
 public:

@@ -96,10 +96,10 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          "{\"risultati\": [\"A\", \"B\"]}\n",
          "",
          {"GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
-        {"no result: error on stderr only",
+        {"no result: status 3, the message on stderr only",
          {"nome", "Rossi", "", "Roma"},
          {Reply(200, "NORES")},
-         1,
+         3,
          "",
          "La ricerca non ha prodotto alcun risultato.\n",
          {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
@@ -141,10 +141,17 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
         {"an error that no fetch caused has no second line",
          {"nome", "Rossi", "", "Roma"},
          {Reply(200, "NORES")},
-         1,
+         3,
          "",
          "La ricerca non ha prodotto alcun risultato.\n",
          {"GET /api/api.php?s=1&cognome=Rossi&nome=&dove=Roma HTTP/1.1"}},
+        {"a number the site does not list: status 3, as for any search with no result",
+         {"numero", "02", "1234567"},
+         {Reply(200, "<html><body>Non ci sono risultati per la ricerca</body></html>")},
+         3,
+         "",
+         "Numero telefonico non presente in elenco oppure non valido.\n",
+         {"GET /it/italy/Inverse.aspx?qPhone=02+1234567 HTTP/1.1"}},
         {"a page without a result: status 3, nothing on stdout",
          {"numero", "02", "1234567"},
          {Reply(200, "<html><body>Servizio in manutenzione</body></html>")},
@@ -598,8 +605,9 @@ TEST(RubriconLookup, HelpInItalianOnStdout)
     EXPECT_TRUE(outcome.out.starts_with("Uso: rubricon-lookup COMANDO [OPZIONI]\n"));
     for (const char* line :
          {"  nome COGNOME NOME DOVE", "  numero PREFISSO NUMERO ", "  numeri ", "  agi ", "  ascolta HOST ",
-          "  --limite SECONDI ", "  --notifica ", "  -h,--help ", "  1  errore\n", "  2  riga di comando sbagliata\n",
-          "  3  la pagina della ricerca inversa non contiene un risultato riconoscibile\n",
+          "  --limite SECONDI ", "  --notifica ", "  -h,--help ", "  1  errore, anche un servizio non raggiunto\n",
+          "  2  riga di comando sbagliata\n",
+          "  3  nessun risultato: l'elenco non ha ci\xC3\xB2 che si \xC3\xA8 cercato, o la pagina della\n",
           "  4  la ricerca non si \xC3\xA8 conclusa entro il tempo di --limite\n"}) {
         EXPECT_NE(outcome.out.find(line), std::string::npos) << line;
     }

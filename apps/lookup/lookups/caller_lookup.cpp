@@ -85,6 +85,12 @@ std::optional<CallerAnswer> CallerLookup::Run(const std::function<void(LookupEng
     try {
         operation(parts.engine);
         return std::nullopt;
+    } catch (const NotListed& nothing) {
+        // An answer came: the directory has nobody under what was asked.
+        CallerAnswer answer;
+        answer.outcome = LookupOutcome::noHolder;
+        answer.message = ErrorBoxText(nothing.what());
+        return answer;
     } catch (const std::exception& error) {
         CallerAnswer answer;
         // Engine errors and the platform's own carry Windows-1252 text alike.

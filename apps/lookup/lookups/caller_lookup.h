@@ -37,7 +37,7 @@ using LookFunction =
     std::function<CallerAnswer(const std::string& prefix, const std::string& number, LookupClock::time_point started)>;
 
 // Lookups one after another through one engine, in a temporary folder of
-// the process's own: the update check runs before the first only. Messages
+// the process's own, with no update check (aggiornamenti asks for one). Messages
 // of the engine (a new version, an address to open) go to messages.
 class CallerLookup {
 public:
