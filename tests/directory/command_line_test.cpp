@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rubricon::directory::test {
@@ -103,7 +106,7 @@ TEST(CommandLineTest, UnusableFilesAndPortsFail)
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {"busy port", {"serve", "--listen", busy, "--db", database.Path()}, "impossibile mettersi in ascolto su"},
@@ -113,7 +116,7 @@ TEST(CommandLineTest, UnusableFilesAndPortsFail)
          "errore del database"},
         {"import an unreadable file",
          {"import", folder.File("none.csv"), "--db", database.Path()},
-         "impossibile leggere il file"},
+         "impossibile leggere il file " + folder.File("none.csv") + ": No such file or directory"},
         {"remove from no database", {"remove", "06 1234567", "--db", folder.File("none.sqlite")}, "non esiste"},
         {"remove an unknown number", {"remove", "06 0000000", "--db", database.Path()}, "nessuna voce con il numero"},
         {"demo over an existing file", {"demo", "--db", database.Path()}, "esiste gi\xC3\xA0"},
@@ -229,6 +232,35 @@ TEST(CommandLineTest, RemoveDeletesTheEntry)
 // remove refuses a number with letters in it, names whose entry it erased, and
 // says by its words and its status whether a read still open kept the entry's
 // text in the file; overwrite finishes that once the read is over.
+// Runs an import of path as nobody, printing what it says on standard error.
+[[noreturn]] void ImportAsNobody(const std::string& path, const std::string& db)
+{
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+        std::_Exit(100);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCommandLine({"import", path, "--db", db}, out, err);
+    std::fputs(err.str().c_str(), stderr);
+    std::_Exit(status);
+}
+
+// The service's user often cannot read a file that root made: the refusal says so.
+TEST(CommandLineTest, AnImportOfAFileItMayNotReadSaysWhy)
+{
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "another user's file needs root";
+    }
+    const ScopedTempFolder folder(false);
+    ASSERT_EQ(::chmod(folder.Path().c_str(), 0755), 0);
+    WriteWholeFile(folder.File("voci.csv"), std::string(kCsvHeader) + "\n");
+    ASSERT_EQ(::chmod(folder.File("voci.csv").c_str(), 0600), 0);
+    // The child runs the test again from its start, in folders of its own: no path in the pattern.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ImportAsNobody(folder.File("voci.csv"), "/tmp/rubricon-no-such-folder/voci.sqlite"),
+                ::testing::ExitedWithCode(1), "impossibile leggere il file [^ ]*/voci.csv: Permission denied");
+}
+
 TEST(CommandLineTest, RemoveSaysWhoseEntryItErasedAndWhetherTheFileStillHoldsIt)
 {
     FixtureDatabase database;

@@ -7,6 +7,8 @@
 #include "directory_cli/commands/database.h"
 #include "engine/text/errors.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,9 +27,12 @@ struct ImportOptions {
 void Import(const ImportOptions& options, std::ostream& out)
 {
     const std::string& csvPath = options.csvPath;
+    errno = 0;
     std::ifstream input(csvPath, std::ios::binary);
     if (!input) {
-        throw Error("impossibile leggere il file " + csvPath);
+        // The system's reason, "Permission denied" above all: the service's user often cannot read root's files.
+        throw Error("impossibile leggere il file " + csvPath +
+                    (errno != 0 ? ": " + std::string(std::strerror(errno)) : ""));
     }
     const std::string& path = options.db;
     std::error_code notAFile;
