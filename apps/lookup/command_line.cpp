@@ -53,8 +53,9 @@ std::size_t EditDistance(const std::string& from, const std::string& to)
 // A misspelt command is within two edits of the one meant.
 constexpr std::size_t kMostTypos = 2;
 
-// What the user most likely meant by a word where the command goes.
-std::string Suggestion(const CLI::App& program, const std::string& name)
+// What the user most likely meant by a word where the command goes; number is
+// the whole number the words from there on spell, when they spell one.
+std::string Suggestion(const CLI::App& program, const std::string& name, const std::string& number)
 {
     const CLI::App* nearest = nullptr;
     std::size_t distance = kMostTypos + 1;
@@ -69,8 +70,8 @@ std::string Suggestion(const CLI::App& program, const std::string& name)
     if (nearest) {
         return "forse " + nearest->get_name() + "?";
     }
-    if (LooksLikeNumber(name)) {
-        return "per un numero: rubricon-lookup numero \"" + name + "\"";
+    if (!number.empty()) {
+        return "per un numero: rubricon-lookup numero \"" + number + "\"";
     }
     return "per un cognome: rubricon-lookup nome \"" + name + "\" \"\" LOCALITA; vedere --help";
 }
@@ -90,10 +91,31 @@ std::optional<std::string> UnknownOption(const std::vector<std::string>& argumen
     return std::nullopt;
 }
 
-void RefuseUnknownOption(const std::vector<std::string>& arguments, const std::vector<std::string>& extras)
+// The program's option that a misspelt one most likely meant, if any is near enough.
+std::optional<std::string> NearestOption(const CLI::App& program, const std::string& typed)
+{
+    std::optional<std::string> nearest;
+    std::size_t distance = kMostTypos + 1;
+    for (const CLI::Option* option : program.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            const std::string spelt = "--" + name;
+            const std::size_t edits = EditDistance(typed, spelt);
+            if (edits < distance && edits * 2 < typed.size()) {
+                nearest = spelt;
+                distance = edits;
+            }
+        }
+    }
+    return nearest;
+}
+
+void RefuseUnknownOption(const CLI::App& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& extras)
 {
     if (const std::optional<std::string> unknown = UnknownOption(arguments, extras)) {
-        throw UsageError("Opzione sconosciuta: " + ToWindows1252(*unknown, "L'opzione") + " (vedere --help)");
+        const std::optional<std::string> meant = NearestOption(program, unknown->substr(0, unknown->find('=')));
+        throw UsageError("Opzione sconosciuta: " + ToWindows1252(*unknown, "L'opzione") +
+                         (meant ? " (forse " + *meant + "?)" : " (vedere --help)"));
     }
 }
 
@@ -107,7 +129,15 @@ void RefuseNoCommand(const CLI::App& program)
             "Manca il comando: numero, numeri, nome, indirizzo, aggiornamenti, agi o ascolta (vedere --help)");
     }
     const std::string shown = ToWindows1252(words.front(), "Il comando");
-    throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(program, shown) + ")");
+    // "06 56945634" typed without quotes is two words: the suggestion keeps them together.
+    std::string number;
+    for (const std::string& word : words) {
+        if (!LooksLikeNumber(word)) {
+            break;
+        }
+        number += (number.empty() ? "" : " ") + word;
+    }
+    throw UsageError("Comando sconosciuto: " + shown + " (" + Suggestion(program, shown, number) + ")");
 }
 
 // CLI11 looks for the command before "--" only; the first word after it is the command too
@@ -217,7 +247,7 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
         "LC_ALL, LC_MESSAGES e LANG (la lingua delle parole del sistema nei messaggi).");
     // Runs before the command's callback.
     program.parse_complete_callback([&] {
-        RefuseUnknownOption(arguments, program.remaining(true));
+        RefuseUnknownOption(program, arguments, program.remaining(true));
         if (program.get_subcommands().empty()) {
             RefuseNoCommand(program);
         }
@@ -250,7 +280,7 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
                 (!command.empty() && command.front()->get_help_ptr()->count() > 0)) {
                 return help();
             }
-            RefuseUnknownOption(arguments, program.remaining(true));
+            RefuseUnknownOption(program, arguments, program.remaining(true));
         }
         throw UsageError(UsageMessage(program, error));
     }
