@@ -36,13 +36,29 @@ TEST(ListOutput, LinesInTextAndJson)
     };
     const Case cases[] = {
         {"empty list", "", "", "{\"risultati\": []}\n"},
-        {"one record", "Bar Sport", "Bar Sport\n", "{\"risultati\": [\"Bar Sport\"]}\n"},
-        {"records", "A\r\nB\r\nC", "A\nB\nC\n", "{\"risultati\": [\"A\", \"B\", \"C\"]}\n"},
-        {"final line end", "A\r\nB\r\n", "A\nB\n", "{\"risultati\": [\"A\", \"B\"]}\n"},
-        {"empty record inside", "A\r\n\r\nB", "A\n\nB\n", "{\"risultati\": [\"A\", \"\", \"B\"]}\n"},
-        {"only a line end", "\r\n", "\n", "{\"risultati\": [\"\"]}\n"},
-        {"Windows-1252 text", "Caff\xE8\x80", "Caffè€\n", "{\"risultati\": [\"Caffè€\"]}\n"},
-        {"tab and backslash", "a\tb\\c", "a\tb\\c\n", "{\"risultati\": [\"a\\tb\\\\c\"]}\n"},
+        {"one line", "Bar Sport", "Bar Sport\n", "{\"risultati\": [{\"testo\": \"Bar Sport\"}]}\n"},
+        {"lines", "A\r\nB\r\nC", "A\nB\nC\n",
+         "{\"risultati\": [{\"testo\": \"A\"}, {\"testo\": \"B\"}, {\"testo\": \"C\"}]}\n"},
+        {"final line end", "A\r\nB\r\n", "A\nB\n", "{\"risultati\": [{\"testo\": \"A\"}, {\"testo\": \"B\"}]}\n"},
+        {"empty line inside", "A\r\n\r\nB", "A\n\nB\n",
+         "{\"risultati\": [{\"testo\": \"A\"}, {\"testo\": \"\"}, {\"testo\": \"B\"}]}\n"},
+        {"only a line end", "\r\n", "\n", "{\"risultati\": [{\"testo\": \"\"}]}\n"},
+        {"Windows-1252 text", "Caff\xE8\x80", "Caffè€\n", "{\"risultati\": [{\"testo\": \"Caffè€\"}]}\n"},
+        {"tab and backslash", "a\tb\\c", "a\tb\\c\n", "{\"risultati\": [{\"testo\": \"a\\tb\\\\c\"}]}\n"},
+        {"entries as their fields, the notice of a cut list as its text",
+         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123\r\n"
+         "Bar - Sport - Piazza Maggiore - 40124 Bologna (BO) - 051 6543210\r\n"
+         "Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli altri.",
+         "D'Amico Niccolò - Via dell'Orto 7 - 30027 San Donà di Piave (VE) - 0421 555123\n"
+         "Bar - Sport - Piazza Maggiore - 40124 Bologna (BO) - 051 6543210\n"
+         "Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli altri.\n",
+         "{\"risultati\": [{\"nominativo\": \"D'Amico Niccolò\", \"indirizzo\": \"Via dell'Orto 7\", \"cap\": "
+         "\"30027\", "
+         "\"comune\": \"San Donà di Piave (VE)\", \"numero\": \"0421 555123\"}, "
+         "{\"nominativo\": \"Bar - Sport\", \"indirizzo\": \"Piazza Maggiore\", \"cap\": \"40124\", "
+         "\"comune\": \"Bologna (BO)\", \"numero\": \"051 6543210\"}, "
+         "{\"testo\": \"Elenco limitato ai primi 100 risultati: precisare meglio la ricerca per vedere gli "
+         "altri.\"}]}\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +79,7 @@ TEST(TerminalOutput, ControlCharactersShowAsQuestionMarks)
               "Nominativo: Rossi?]0;titolo?\nNumero di telefono: 02?1234567\nComune: Roma??\n"
               "CAP: 001\t84\nIndirizzo: \nMappa: \n");
     EXPECT_EQ(ListText("A\x1B[2J\r\nB\rC\x81"), "A?[2J\nB?C?\n");
-    EXPECT_EQ(ListJson("A\x1B[2J\x9D"), "{\"risultati\": [\"A\\u001b[2J\\u009d\"]}\n");
+    EXPECT_EQ(ListJson("A\x1B[2J\x9D"), "{\"risultati\": [{\"testo\": \"A\\u001b[2J\\u009d\"}]}\n");
 }
 
 TEST(JsonText, EscapesWhatJsonRequires)

@@ -93,7 +93,7 @@ TEST(RubriconLookup, RunsAgainstTheScriptedServices)
          {"indirizzo", "Via dell'Orto", "007", "San Donà di Piave", "--json"},
          {Reply(200, "A~~~~B~~~~")},
          0,
-         "{\"risultati\": [\"A\", \"B\"]}\n",
+         "{\"risultati\": [{\"testo\": \"A\"}, {\"testo\": \"B\"}]}\n",
          "",
          {"GET /api/api.php?s=2&dove=San+Don\xE0+di+Piave&indirizzo=Via+dellOrto&nc=7 HTTP/1.1"}},
         {"no result: status 3, the message on stderr only",

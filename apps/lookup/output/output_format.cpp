@@ -4,6 +4,8 @@
 #include "engine/text/text_rules.h"
 #include "lookup/output/json_text.h"
 
+#include <regex>
+
 namespace rubricon::lookup {
 
 namespace {
@@ -70,13 +72,33 @@ Json ContactObject(const Contact& contact)
             {"indirizzo", Cp1252ToUtf8(contact.address)}, {"mappa", Cp1252ToUtf8(contact.mapLink)}};
 }
 
+namespace {
+
+// A listed entry, "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 1234567", as the members of
+// a contact; any other line, such as the notice that the list was cut, as its text.
+Json ListedEntry(const std::string& line)
+{
+    static const std::regex entry(R"((.+) - (.*) - (\d{5}) (.+ \([A-Z]{2}\)) - ([0-9 ]+))");
+    std::smatch parts;
+    if (!std::regex_match(line, parts, entry)) {
+        return {{"testo", line}};
+    }
+    return {{"nominativo", parts[1]},
+            {"indirizzo", parts[2]},
+            {"cap", parts[3]},
+            {"comune", parts[4]},
+            {"numero", parts[5]}};
+}
+
+} // namespace
+
 std::string ListJson(const std::string& list)
 {
-    Json lines = Json::array();
+    Json entries = Json::array();
     for (const auto& line : ListLines(list)) {
-        lines.push_back(Cp1252ToUtf8(line));
+        entries.push_back(ListedEntry(Cp1252ToUtf8(line)));
     }
-    return JsonText(Json {{"risultati", lines}}) + "\n";
+    return JsonText(Json {{"risultati", entries}}) + "\n";
 }
 
 Json ErrorObject(const std::string& message, const std::optional<std::string>& detail)
