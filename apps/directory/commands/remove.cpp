@@ -100,7 +100,11 @@ int Remove(const RemoveOptions& options, std::ostream& out)
 int Overwrite(const RemoveOptions& options, std::ostream& out)
 {
     const std::string& path = options.db;
-    if (!IsPostgresLocation(path) && !std::filesystem::exists(path)) {
+    if (IsPostgresLocation(path)) {
+        out << "Su PostgreSQL lo spazio delle voci cancellate lo riusa il VACUUM del server: nulla da fare qui.\n";
+        return kErasedAndOverwritten;
+    }
+    if (!std::filesystem::exists(path)) {
         throw Error("il database " + path + " non esiste");
     }
     return FinishOverwrites(*OpenStore(path, StoreMode::write), options, out);
