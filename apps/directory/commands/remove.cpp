@@ -1,5 +1,6 @@
 #include "directory_cli/commands/remove.h"
 
+#include "command_line/usage_complaint.h"
 #include "command_line/usage_error.h"
 #include "directory/store/open_store.h"
 #include "directory_cli/command_line.h"
@@ -17,6 +18,8 @@ namespace {
 
 // How long remove and overwrite wait, unless told, for the reads that keep a copy in the file.
 constexpr unsigned kDefaultWaitSeconds = 30;
+// A day: longer than any backup of a national directory takes.
+constexpr unsigned kLongestWaitSeconds = 86400;
 
 struct RemoveOptions {
     std::string number;
@@ -50,7 +53,10 @@ void AddWaitOption(CLI::App& command, unsigned& wait)
                     "quanti secondi aspettare, al pi\xC3\xB9, le letture ancora aperte sul file\n"
                     "(predefinito 30)")
         ->type_name("SECONDI")
-        ->check(CLI::Range(0u, 86400u));
+        ->check(Refusing(CLI::Range(0u, kLongestWaitSeconds), [](const std::string& value) {
+            return "--wait vuole un numero intero di secondi da 0 a " + std::to_string(kLongestWaitSeconds) + ": " +
+                   value;
+        }));
 }
 
 // Waits for the reads that keep the file's copy; says what came of it.
