@@ -53,22 +53,32 @@ std::size_t EditDistance(const std::string& from, const std::string& to)
 // A misspelt command is within two edits of the one meant.
 constexpr std::size_t kMostTypos = 2;
 
+// The name among names that typed most likely misspells, if one is near enough.
+std::optional<std::string> Nearest(const std::string& typed, const std::vector<std::string>& names)
+{
+    std::optional<std::string> nearest;
+    std::size_t distance = kMostTypos + 1;
+    for (const std::string& name : names) {
+        const std::size_t edits = EditDistance(typed, name);
+        // A short word is too near to everything to be taken for a misspelling.
+        if (edits < distance && edits * 2 < typed.size()) {
+            nearest = name;
+            distance = edits;
+        }
+    }
+    return nearest;
+}
+
 // What the user most likely meant by a word where the command goes; number is
 // the whole number the words from there on spell, when they spell one.
 std::string Suggestion(const CLI::App& program, const std::string& name, const std::string& number)
 {
-    const CLI::App* nearest = nullptr;
-    std::size_t distance = kMostTypos + 1;
+    std::vector<std::string> commands;
     for (const CLI::App* command : program.get_subcommands({})) {
-        const std::size_t edits = EditDistance(name, command->get_name());
-        // A short word is too near to everything to be taken for a misspelling.
-        if (edits < distance && edits * 2 < name.size()) {
-            nearest = command;
-            distance = edits;
-        }
+        commands.push_back(command->get_name());
     }
-    if (nearest) {
-        return "forse " + nearest->get_name() + "?";
+    if (const std::optional<std::string> nearest = Nearest(name, commands)) {
+        return "forse " + *nearest + "?";
     }
     if (!number.empty()) {
         return "per un numero: rubricon-lookup numero \"" + number + "\"";
@@ -94,19 +104,13 @@ std::optional<std::string> UnknownOption(const std::vector<std::string>& argumen
 // The program's option that a misspelt one most likely meant, if any is near enough.
 std::optional<std::string> NearestOption(const CLI::App& program, const std::string& typed)
 {
-    std::optional<std::string> nearest;
-    std::size_t distance = kMostTypos + 1;
+    std::vector<std::string> options;
     for (const CLI::Option* option : program.get_options()) {
         for (const std::string& name : option->get_lnames()) {
-            const std::string spelt = "--" + name;
-            const std::size_t edits = EditDistance(typed, spelt);
-            if (edits < distance && edits * 2 < typed.size()) {
-                nearest = spelt;
-                distance = edits;
-            }
+            options.push_back("--" + name);
         }
     }
-    return nearest;
+    return Nearest(typed, options);
 }
 
 void RefuseUnknownOption(const CLI::App& program, const std::vector<std::string>& arguments,
