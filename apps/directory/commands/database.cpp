@@ -1,6 +1,7 @@
 #include "directory_cli/commands/database.h"
 
 #include "directory/fill/import_space.h"
+#include "directory/store/open_store.h"
 #include "directory/store/store_error.h"
 #include "directory_cli/service_installation.h"
 #include "engine/text/errors.h"
@@ -33,6 +34,13 @@ void RefuseRootWithoutDatabase(const CLI::App& command, const std::vector<std::s
             "senza --db, da root, agirebbe su un database nella cartella di root e non su quello "
             "del servizio. Per il database del servizio, come suo utente:\n  " +
             CommandAsServiceUser(*service, args));
+    }
+}
+
+void RefuseMissingDatabase(const std::string& path)
+{
+    if (!IsPostgresLocation(path) && !std::filesystem::exists(path)) {
+        throw Error("il database " + path + " non esiste");
     }
 }
 

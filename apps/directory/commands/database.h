@@ -24,6 +24,9 @@ void AddDatabaseOption(CLI::App& command, std::string& db);
 // installed: the command would fill root's home folder, not the service's database.
 void RefuseRootWithoutDatabase(const CLI::App& command, const std::vector<std::string>& args);
 
+// Throws Error when path names an SQLite file that is not there: opening it would make an empty one.
+void RefuseMissingDatabase(const std::string& path);
+
 // Creates the folder that is to hold the file at path.
 void MakeParentFolder(const std::string& path);
 

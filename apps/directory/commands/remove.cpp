@@ -9,7 +9,6 @@
 
 #include <cctype>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 
 namespace rubricon::directory {
@@ -21,10 +20,13 @@ constexpr unsigned kDefaultWaitSeconds = 30;
 // A day: longer than any backup of a national directory takes.
 constexpr unsigned kLongestWaitSeconds = 86400;
 
-struct RemoveOptions {
-    std::string number;
+struct OverwriteOptions {
     std::string db = DefaultDatabasePath();
     unsigned wait = kDefaultWaitSeconds;
+};
+
+struct RemoveOptions : OverwriteOptions {
+    std::string number;
 };
 
 // What a number holds besides digits, blanks and the marks people write numbers with.
@@ -60,7 +62,7 @@ void AddWaitOption(CLI::App& command, unsigned& wait)
 }
 
 // Waits for the reads that keep the file's copy; says what came of it.
-int FinishOverwrites(DirectoryStore& store, const RemoveOptions& options, std::ostream& out)
+int FinishOverwrites(DirectoryStore& store, const OverwriteOptions& options, std::ostream& out)
 {
     out << "Attendo al pi\xC3\xB9 " << options.wait << " secondi che finiscano le letture ancora aperte sul file...\n"
         << std::flush;
@@ -85,11 +87,8 @@ int Remove(const RemoveOptions& options, std::ostream& out)
     if (const std::string foreign = ForeignCharacters(number); !foreign.empty()) {
         throw UsageError("il numero contiene caratteri che non sono cifre: " + foreign + " (in " + number + ")");
     }
-    const std::string& path = options.db;
-    if (!IsPostgresLocation(path) && !std::filesystem::exists(path)) {
-        throw Error("il database " + path + " non esiste");
-    }
-    const std::unique_ptr<DirectoryStore> store = OpenStore(path, StoreMode::write);
+    RefuseMissingDatabase(options.db);
+    const std::unique_ptr<DirectoryStore> store = OpenStore(options.db, StoreMode::write);
     const std::optional<Removal> removal = store->Remove(number);
     if (!removal) {
         throw Error("nessuna voce con il numero " + number + " (cifre cercate: " + PhoneDigits(number) +
@@ -103,17 +102,14 @@ int Remove(const RemoveOptions& options, std::ostream& out)
     return FinishOverwrites(*store, options, out);
 }
 
-int Overwrite(const RemoveOptions& options, std::ostream& out)
+int Overwrite(const OverwriteOptions& options, std::ostream& out)
 {
-    const std::string& path = options.db;
-    if (IsPostgresLocation(path)) {
+    if (IsPostgresLocation(options.db)) {
         out << "Su PostgreSQL lo spazio delle voci cancellate lo riusa il VACUUM del server: nulla da fare qui.\n";
         return kErasedAndOverwritten;
     }
-    if (!std::filesystem::exists(path)) {
-        throw Error("il database " + path + " non esiste");
-    }
-    return FinishOverwrites(*OpenStore(path, StoreMode::write), options, out);
+    RefuseMissingDatabase(options.db);
+    return FinishOverwrites(*OpenStore(options.db, StoreMode::write), options, out);
 }
 
 } // namespace
@@ -139,7 +135,7 @@ void AddRemove(CLI::App& program, const std::vector<std::string>& args, std::ost
 
 void AddOverwrite(CLI::App& program, const std::vector<std::string>& args, std::ostream& out, int& status)
 {
-    const auto options = std::make_shared<RemoveOptions>();
+    const auto options = std::make_shared<OverwriteOptions>();
     CLI::App* overwrite =
         program.add_subcommand("overwrite", "sovrascrive nel file le voci cancellate che una lettura tratteneva");
     AddDatabaseOption(*overwrite, options->db);

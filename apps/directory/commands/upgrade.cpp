@@ -6,7 +6,6 @@
 #include "directory_cli/commands/database.h"
 #include "engine/text/errors.h"
 
-#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -26,9 +25,7 @@ void Upgrade(const UpgradeOptions& options, std::ostream& out)
             << " \xC3\xA8 PostgreSQL: solo i file SQLite hanno bisogno di aggiornamenti.\n";
         return;
     }
-    if (!std::filesystem::exists(path)) {
-        throw Error("il database " + path + " non esiste");
-    }
+    RefuseMissingDatabase(path);
     const std::optional<std::int64_t> moved = UpgradeSqliteDirectory(path);
     if (moved) {
         out << "Aggiornato " << path << " alla versione attuale: " << *moved << " voci.\n";
