@@ -43,17 +43,17 @@ std::string WhyNotOpened(const std::string& path, int systemError)
     while (::stat(refusing.c_str(), &status) != 0 && refusing.has_relative_path()) {
         refusing = refusing.parent_path();
     }
-    const std::string who = "; questo processo è dell'utente " + UserName(::geteuid());
-    char mode[8];
-    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-    const std::string owner = UserName(status.st_uid) + ":" + GroupName(status.st_gid) + " con permessi " + mode;
     if (systemError == ENOENT) {
         return refusing == std::filesystem::path(path) ? "" : " (il file non esiste)";
     }
+    const std::string who = "; questo processo \xC3\xA8 dell'utente " + UserName(::geteuid());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    const std::string owner = UserName(status.st_uid) + ":" + GroupName(status.st_gid) + " con permessi " + mode;
     if (refusing == std::filesystem::path(path)) {
-        return " (permesso negato: il file è di " + owner + who + ")";
+        return " (permesso negato: il file \xC3\xA8 di " + owner + who + ")";
     }
-    return " (permesso negato: la cartella " + refusing.string() + " è di " + owner + who + ")";
+    return " (permesso negato: la cartella " + refusing.string() + " \xC3\xA8 di " + owner + who + ")";
 }
 
 } // namespace
@@ -94,10 +94,13 @@ void SqliteDb::Fail(const std::string& what) const
     const bool noRoom = systemError == ENOSPC || systemError == EDQUOT;
     // Every connection, a reader's too, first maps 32 KB of the log's index
     // beside the file: a disk too full for that stops even a service that never writes.
-    struct stat index {};
-    const bool indexUnmapped = ::stat((m_path + "-shm").c_str(), &index) != 0 || index.st_size < 32 * 1024;
-    if (noRoom && indexUnmapped &&
-        (extended == SQLITE_IOERR_SHMOPEN || extended == SQLITE_IOERR_SHMSIZE || extended == SQLITE_IOERR_SHMMAP)) {
+    const auto indexUnmapped = [this] {
+        struct stat index {};
+        return ::stat((m_path + "-shm").c_str(), &index) != 0 || index.st_size < 32 * 1024;
+    };
+    if (noRoom &&
+        (extended == SQLITE_IOERR_SHMOPEN || extended == SQLITE_IOERR_SHMSIZE || extended == SQLITE_IOERR_SHMMAP) &&
+        indexUnmapped()) {
         const std::string folder = std::filesystem::path(m_path).parent_path().string();
         throw StoreError(what + ": disco pieno in " + (folder.empty() ? "." : folder) + ": servono 32 KB liberi per " +
                          "l'indice del registro, " + m_path + "-shm");
