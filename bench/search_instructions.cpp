@@ -1,0 +1,46 @@
+// Answers each search of a mix file, as the service's router does for a
+// request, with callgrind counting the instructions of each answer alone:
+//
+//   valgrind --tool=callgrind --collect-atstart=no --dump-instr=no \
+//       --callgrind-out-file=OUT/%p.%n search_instructions DB MIX COUNT
+//
+// leaves one dump per search in OUT, whose "summary:" lines are the counts
+// (bench/search_instructions.sh reads them). Run outside valgrind it answers
+// the searches and does nothing else.
+#include "directory/service/request_router.h"
+#include "directory/service/service_metrics.h"
+#include "directory/store/open_store.h"
+
+#include <valgrind/callgrind.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+int main(int argc, char** argv)
+{
+    using namespace rubricon::directory;
+    if (argc != 4) {
+        std::cerr << "usage: search_instructions DB MIX COUNT\n";
+        return 2;
+    }
+    const std::unique_ptr<DirectoryStore> store = OpenStore(argv[1], StoreMode::read);
+    ServiceMetrics metrics;
+    RequestRouter router(*store, ServiceSettings("0"), metrics);
+    std::ifstream mix(argv[2]);
+    const std::size_t count = std::stoul(argv[3]);
+    // One search first, outside the count: its statements are prepared then, once for the service's life.
+    std::string target;
+    std::getline(mix, target);
+    router.Answer(target);
+    std::size_t bytes = 0;
+    for (std::size_t done = 0; done < count && std::getline(mix, target); ++done) {
+        CALLGRIND_TOGGLE_COLLECT;
+        const HttpReply reply = router.Answer(target);
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS;
+        bytes += reply.body.size();
+    }
+    std::cerr << "mean reply " << bytes / std::max<std::size_t>(count, 1) << " B\n";
+    return 0;
+}
