@@ -176,9 +176,9 @@ public:
         }
         if (kind < 65) {
             const std::string& surname = m_random.Any(m_surnames);
-            const std::string typed =
-                m_random.Percent(60) ? surname : Prefix(surname, 2 + m_random.Below(4));
-            const std::string givenName = m_random.Percent(25) ? Prefix(m_random.Any(m_givenNames), 3 + m_random.Below(8)) : "";
+            const std::string typed = m_random.Percent(60) ? surname : Prefix(surname, 2 + m_random.Below(4));
+            const std::string givenName =
+                m_random.Percent(25) ? Prefix(m_random.Any(m_givenNames), 3 + m_random.Below(8)) : "";
             return NameSearch(typed, givenName, TypicalPlace());
         }
         std::string street = m_random.Percent(50) ? m_random.Any(m_knownStreets) : m_random.Any(m_surnames);
