@@ -1,12 +1,12 @@
 // Answers each search of a mix file, as the service's router does for a
 // request, with callgrind counting the instructions of each answer alone:
 //
-//   valgrind --tool=callgrind --collect-atstart=no --dump-instr=no \
-//       --callgrind-out-file=OUT/%p.%n search_instructions DB MIX COUNT
+//   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=OUT/out.%p search_instructions DB MIX COUNT
 //
 // leaves one dump per search in OUT, whose "summary:" lines are the counts
 // (bench/search_instructions.sh reads them). Run outside valgrind it answers
-// the searches and does nothing else.
+// the searches and does nothing else. With a fourth argument, "profile",
+// the searches' instructions go to one dump, for callgrind_annotate.
 #include "directory/service/request_router.h"
 #include "directory/service/service_metrics.h"
 #include "directory/store/open_store.h"
@@ -16,12 +16,13 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 int main(int argc, char** argv)
 {
     using namespace rubricon::directory;
-    if (argc != 4) {
-        std::cerr << "usage: search_instructions DB MIX COUNT\n";
+    if (argc != 4 && !(argc == 5 && std::string_view(argv[4]) == "profile")) {
+        std::cerr << "usage: search_instructions DB MIX COUNT [profile]\n";
         return 2;
     }
     const std::unique_ptr<DirectoryStore> store = OpenStore(argv[1], StoreMode::read);
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     RequestRouter router(*store, ServiceSettings("0"), metrics);
     std::ifstream mix(argv[2]);
     const std::size_t count = std::stoul(argv[3]);
+    const bool dumpEach = argc == 4;
     // One search first, outside the count: its statements are prepared then, once for the service's life.
     std::string target;
     std::getline(mix, target);
@@ -38,7 +40,9 @@ int main(int argc, char** argv)
         CALLGRIND_TOGGLE_COLLECT;
         const HttpReply reply = router.Answer(target);
         CALLGRIND_TOGGLE_COLLECT;
-        CALLGRIND_DUMP_STATS;
+        if (dumpEach) {
+            CALLGRIND_DUMP_STATS;
+        }
         bytes += reply.body.size();
     }
     std::cerr << "mean reply " << bytes / std::max<std::size_t>(count, 1) << " B\n";
