@@ -4,11 +4,13 @@
 #  - demo --entries N (and import of an N-line CSV, SQLite) in entries/s,
 #    beside loading as many rows into a plain table with no index in one
 #    transaction (SQLite) or with \copy (PostgreSQL);
-#  - searches/s and p99 of bench/directory_searches.lua at 16 and at 100
-#    connections, beside the same process serving a static text of the mean
-#    reply's size (/lastver.txt), wrk runs of the two sides alternating;
-#  - the larger directories' searches/s beside the smallest's; file size and
-#    serving memory (VmHWM).
+#  - searches/s and p99 of the two generated mixes (bench/search_mix: 100,000
+#    distinct typical searches, and as many heavy ones) at 16 and at 100
+#    connections, each beside the same process serving a static text of its
+#    mix's mean reply size (/lastver.txt), wrk runs of the two sides alternating;
+#  - instructions per search of each mix (SQLite, bench/search_instructions.sh);
+#  - the larger directories' searches/s beside the smallest's; peak memory of
+#    demo and import, file size per entry and serving memory (VmHWM).
 # Medians of RUBRICON_BENCH_RUNS runs (3) of RUBRICON_BENCH_SECONDS (10);
 # "errors" and "non-2xx" are the worst run's. Loopback only.
 #
@@ -23,7 +25,7 @@ cd "$(dirname "$0")/.."
 for tool in wrk curl sqlite3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
-[ -x build/apps/directory/rubricon-directory ] || scripts/build.sh >/dev/null
+[ -x build/apps/directory/rubricon-directory ] && [ -x build/bench/search_mix ] || scripts/build.sh >/dev/null
 service=$PWD/build/apps/directory/rubricon-directory
 folder=$(realpath -m "${1:-$(mktemp -d)}")
 mkdir -p "$folder"
@@ -55,6 +57,15 @@ seconds() {
   awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN {printf "%.3f", b - a}'
 }
 per_second() { awk -v n="$1" -v s="$2" 'BEGIN {printf "%.0f", n / s}'; }
+# Runs "$@" with its output thrown away; prints "seconds peak-memory-kB".
+seconds_and_peak() {
+  /usr/bin/time -f "%e %M" -o "$folder/time" "$@" >/dev/null
+  cat "$folder/time"
+}
+
+for mix in typical heavy; do
+  build/bench/search_mix "$mix" 100000 >"$folder/$mix.mix"
+done
 
 # N rows as wide as an entry, in a plain table with no index, in one transaction.
 plain_sqlite_load() {
@@ -88,7 +99,7 @@ start_postgres() {
 psql_run() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U postgres "$@"; }
 
 start_service() {
-  "$service" serve --listen "127.0.0.1:$port" --db "$1" "${@:2}" >/dev/null &
+  "$service" serve --listen "127.0.0.1:$port" --db "$1" "${@:2}" >/dev/null 2>>"$folder/service.log" &
   server=$!
   for _ in $(seq 300); do
     curl -s -o /dev/null "http://127.0.0.1:$port/lastver.txt" && return
@@ -110,11 +121,11 @@ measure() {
   wrk -t2 -c"$connections" -d"${duration}s" --latency "$@" | awk -f bench/wrk_summary.awk
 }
 
-# The mean size of the searches' replies on DB, for the static text.
+# The mean size of the replies to the first 1,000 searches of MIX on DB, for the static text.
 mean_reply() {
   start_service "$1"
   local total=0 count=0
-  for target in $(grep -o '"/api/[^"]*"' bench/directory_searches.lua | tr -d '"'); do
+  for target in $(head -1000 "$folder/$2.mix"); do
     total=$((total + $(curl -s "http://127.0.0.1:$port$target" | wc -c)))
     count=$((count + 1))
   done
@@ -122,10 +133,11 @@ mean_reply() {
   echo $((total / count))
 }
 
-# Searches and static text on DB at 16 and 100 connections; prints one line:
+# Searches of MIX and static text on DB at 16 and 100 connections; prints one line:
 # "s16 static16 p99s16 p99static16 s100 static100 p99s100 p99static100 errors non2xx hwm-kB".
 serve_and_measure() {
   local db=$1 mean=$2
+  export RUBRICON_BENCH_MIX=$folder/$3.mix
   start_service "$db" --latest-version "$(head -c "$mean" /dev/zero | tr '\0' 'x')"
   local line=""
   for connections in 16 100; do
@@ -146,23 +158,28 @@ serve_and_measure() {
 
 echo "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg); ${duration}s per run, median of $runs runs"
 declare -A searches
-mean=""
+declare -A means
 for entries in "${sizes[@]}"; do
   for store in "${stores[@]}"; do
     echo "== $store, $entries entries"
     if [ "$store" = sqlite ]; then
       db=$folder/demo-$entries.sqlite
       if [ ! -f "$db" ]; then
-        demo=$(seconds "$service" demo --entries "$entries" --db "$db")
+        read -r demo demo_peak < <(seconds_and_peak "$service" demo --entries "$entries" --db "$db")
         plain=$(seconds plain_sqlite_load "$entries")
         echo "demo:   $(per_second "$entries" "$demo") entries/s, plain load $(per_second "$entries" "$plain") rows/s:" \
-          "$(ratio "$plain" "$demo") (target >= 0.25); $demo s; file $(du -m "$db" | cut -f1) MB"
+          "$(ratio "$plain" "$demo") (target >= 0.25); $demo s; peak memory $((demo_peak / 1024)) MB (target <= 512)"
+        echo "file:   $(du -m "$db" | cut -f1) MB, $(( $(stat -c %s "$db") / entries )) B an entry (target <= 400)"
         export_csv "$db" "$folder/import.csv"
         rm -f "$folder/import.sqlite"
-        import=$(seconds "$service" import "$folder/import.csv" --db "$folder/import.sqlite")
+        read -r import import_peak < <(seconds_and_peak "$service" import "$folder/import.csv" --db "$folder/import.sqlite")
         echo "import: $(per_second "$entries" "$import") entries/s, plain load $(per_second "$entries" "$plain") rows/s:" \
-          "$(ratio "$plain" "$import") (target >= 0.25); $import s"
+          "$(ratio "$plain" "$import") (target >= 0.25); $import s; peak memory $((import_peak / 1024)) MB (target <= 512)"
         rm -f "$folder/import.sqlite" "$folder/import.csv" "$folder/plain.sqlite"
+      fi
+      if command -v valgrind >/dev/null; then
+        bench/search_instructions.sh "$db" "${RUBRICON_BENCH_COUNTED:-2000}" |
+          sed -e 's/^typical.*/& (target: median <= 100000)/' -e 's/^heavy.*/& (target: median <= 250000)/'
       fi
     else
       start_postgres
@@ -185,21 +202,25 @@ for entries in "${sizes[@]}"; do
       # Fresh statistics and visibility map, as autovacuum would leave them.
       as_postgres "$pg_bin/vacuumdb" -h 127.0.0.1 -p "$pg_port" -U postgres -z "demo_$entries" >/dev/null
     fi
-    [ -n "$mean" ] || mean=$(mean_reply "$db")
-    read -r s16 t16 ps16 pt16 s100 t100 ps100 pt100 errors non2xx hwm < <(serve_and_measure "$db" "$mean")
-    searches[$store-$entries]=$s16
-    echo "16 connections:  searches $s16/s, static text $t16/s: $(ratio "$s16" "$t16") (target >= 0.25);" \
-      "p99 $ps16 ms (static $pt16 ms)"
-    echo "100 connections: searches $s100/s, static text $t100/s; p99 $ps100 ms beside $pt100 ms:" \
-      "$(ratio "$ps100" "$pt100") (target <= 3); socket errors $errors, non-2xx $non2xx (target 0, 0)"
-    echo "serving memory (VmHWM): $((hwm / 1024)) MB"
-    smallest=${sizes[0]}
-    if [ "$entries" != "$smallest" ]; then
-      echo "searches/s beside $smallest entries: $(ratio "$s16" "${searches[$store-$smallest]}")" \
-        "(target >= $([ "$entries" = 20000000 ] && echo 0.5 || echo 0.6))"
-    fi
-    if [ "$store" = postgresql ] && [ -n "${searches[sqlite-$entries]:-}" ]; then
-      echo "PostgreSQL searches/s beside SQLite: $(ratio "$s16" "${searches[sqlite-$entries]}") (target >= 0.5)"
-    fi
+    for mix in typical heavy; do
+      # Every size and store is measured beside the static text of the first one's replies.
+      [ -n "${means[$mix]:-}" ] || means[$mix]=$(mean_reply "$db" "$mix")
+      read -r s16 t16 ps16 pt16 s100 t100 ps100 pt100 errors non2xx hwm < <(serve_and_measure "$db" "${means[$mix]}" "$mix")
+      searches[$store-$entries-$mix]=$s16
+      echo "$mix mix, mean reply ${means[$mix]} B"
+      echo "  16 connections:  searches $s16/s, static text $t16/s: $(ratio "$s16" "$t16")" \
+        "(target >= $([ "$mix" = typical ] && echo 0.5 || echo 0.25)); p99 $ps16 ms (static $pt16 ms)"
+      echo "  100 connections: searches $s100/s, static text $t100/s; p99 $ps100 ms beside $pt100 ms:" \
+        "$(ratio "$ps100" "$pt100") (target <= 2); socket errors $errors, non-2xx $non2xx (target 0, 0)"
+      echo "  serving memory (VmHWM): $((hwm / 1024)) MB"
+      smallest=${sizes[0]}
+      if [ "$entries" != "$smallest" ]; then
+        echo "  searches/s beside $smallest entries: $(ratio "$s16" "${searches[$store-$smallest-$mix]}")" \
+          "(target >= $([ "$entries" = 20000000 ] && echo 0.5 || echo 0.7))"
+      fi
+      if [ "$store" = postgresql ] && [ -n "${searches[sqlite-$entries-$mix]:-}" ]; then
+        echo "  PostgreSQL searches/s beside SQLite: $(ratio "$s16" "${searches[sqlite-$entries-$mix]}") (target >= 0.5)"
+      fi
+    done
   done
 done

@@ -1,17 +1,28 @@
--- wrk script: cycles through searches of both kinds, as the program sends them.
-local targets = {
-  "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
-  "/api/api.php?s=1&cognome=Bianchi&nome=Mario&dove=Milano",
-  "/api/api.php?s=1&cognome=DAmico&nome=&dove=Napoli",
-  "/api/api.php?s=1&cognome=Merlo&nome=&dove=Lombardia",
-  "/api/api.php?s=1&cognome=De+Luca&nome=&dove=TO",
-  "/api/api.php?s=1&cognome=Ferr&nome=&dove=Sicilia",
-  "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=0",
-  "/api/api.php?s=2&dove=Bologna&indirizzo=Via+Garibaldi&nc=12",
-  "/api/api.php?s=2&dove=Palermo&indirizzo=Piazza&nc=3",
-  "/api/api.php?s=1&cognome=Pasticceria&nome=&dove=Emilia+Romagna",
-}
+-- wrk script: the searches of a generated mix (bench/search_mix), one target
+-- a line in the file that RUBRICON_BENCH_MIX names, each thread starting at
+-- its own place in the list and going round it.
+local targets = {}
 local next_target = 0
+local threads = 0
+
+setup = function(thread)
+  thread:set("first", threads)
+  threads = threads + 1
+end
+
+init = function()
+  local path = os.getenv("RUBRICON_BENCH_MIX")
+  if not path then
+    error("RUBRICON_BENCH_MIX must name a file of search targets")
+  end
+  for line in io.lines(path) do
+    targets[#targets + 1] = line
+  end
+  if #targets == 0 then
+    error(path .. " holds no search")
+  end
+  next_target = (first * 7919) % #targets
+end
 
 request = function()
   next_target = next_target % #targets + 1

@@ -87,11 +87,14 @@ stop() {
   server=""
 }
 
-# The mean size of the replies the searches get, for the static text.
+# The searches: the typical generated mix; and the mean size of their replies, for the static text.
+[ -x build/bench/search_mix ] || scripts/build.sh >/dev/null
+build/bench/search_mix typical 100000 >"$work/mix"
+export RUBRICON_BENCH_MIX=$work/mix
 start
 total=0
 count=0
-for target in $(grep -o '"/api/[^"]*"' bench/directory_searches.lua | tr -d '"'); do
+for target in $(head -1000 "$work/mix"); do
   size=$(curl -s "http://127.0.0.1:$port$target" | wc -c)
   total=$((total + size))
   count=$((count + 1))

@@ -32,16 +32,33 @@ std::string ToCp1252(std::string_view utf8)
 
 std::string RecordText(const Entry& entry)
 {
-    std::string name = entry.surname;
+    // Built in one string: a reply holds up to a hundred of these.
+    std::string text;
+    text.reserve(entry.surname.size() + entry.givenName.size() + entry.street.size() + entry.houseNumber.size() +
+                 entry.cap.size() + entry.town.size() + entry.province.size() + entry.prefix.size() +
+                 entry.number.size() + 16);
+    text += entry.surname;
     if (!entry.givenName.empty()) {
-        name += " " + entry.givenName;
+        text += ' ';
+        text += entry.givenName;
     }
-    std::string street = entry.street;
+    text += " - ";
+    text += entry.street;
     if (!entry.houseNumber.empty()) {
-        street += " " + entry.houseNumber;
+        text += ' ';
+        text += entry.houseNumber;
     }
-    return name + " - " + street + " - " + entry.cap + " " + entry.town + " (" + entry.province + ") - " +
-           entry.prefix + " " + entry.number;
+    text += " - ";
+    text += entry.cap;
+    text += ' ';
+    text += entry.town;
+    text += " (";
+    text += entry.province;
+    text += ") - ";
+    text += entry.prefix;
+    text += ' ';
+    text += entry.number;
+    return text;
 }
 
 std::string DirectoryReply(const SearchResult& result, std::size_t limit)
@@ -51,7 +68,10 @@ std::string DirectoryReply(const SearchResult& result, std::size_t limit)
     }
     std::string reply;
     for (const Entry& entry : result.entries) {
-        reply += (reply.empty() ? "" : "~~~~") + ToCp1252(RecordText(entry));
+        if (!reply.empty()) {
+            reply += "~~~~";
+        }
+        reply += ToCp1252(RecordText(entry));
     }
     if (result.cut) {
         reply += "~~~~Elenco limitato ai primi " + std::to_string(limit) +

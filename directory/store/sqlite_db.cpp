@@ -191,4 +191,22 @@ void Transaction::Commit()
     m_open = false;
 }
 
+ReadSnapshot::ReadSnapshot(Statement& begin, Statement& end) : m_end(end)
+{
+    begin.Reset();
+    begin.Step();
+    begin.Reset();
+}
+
+ReadSnapshot::~ReadSnapshot()
+{
+    // Ending a read cannot fail in a way that would change what was read.
+    try {
+        m_end.Reset();
+        m_end.Step();
+    } catch (const StoreError&) {
+    }
+    m_end.Reset();
+}
+
 } // namespace rubricon::directory

@@ -68,4 +68,18 @@ private:
     bool m_open = true;
 };
 
+// One read of the database: every statement run while it lives sees the same
+// state, and none of them takes and gives back a read lock of its own.
+class ReadSnapshot {
+public:
+    // begin and end are "BEGIN" and "COMMIT", prepared once by the caller.
+    ReadSnapshot(Statement& begin, Statement& end);
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+    ~ReadSnapshot();
+
+private:
+    Statement& m_end;
+};
+
 } // namespace rubricon::directory

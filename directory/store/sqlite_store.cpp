@@ -230,12 +230,15 @@ struct SqliteStore::FindStatements {
         : ids(db, kFindIds),
           // The house number is compared before any text is read: most entries of a street fail it.
           entry(db, std::string("SELECT ") + kEntryReadColumns +
-                        ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)")
+                        ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)"),
+          begin(db, "BEGIN"), end(db, "COMMIT")
     {
     }
 
     Statement ids;
     Statement entry;
+    Statement begin;
+    Statement end;
 };
 
 namespace {
@@ -451,6 +454,7 @@ SqliteStore::FindStatements& SqliteStore::Finds()
 SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
 {
     FindStatements& finds = Finds();
+    const ReadSnapshot snapshot(finds.begin, finds.end);
     const std::string from = LeadingWord(terms);
     const std::string to = from + "{"; // past every word that starts with from: words are [0-9a-z]
     const std::vector<std::string> places = PlaceWords(terms.place);

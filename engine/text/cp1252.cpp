@@ -61,6 +61,16 @@ std::optional<std::string> Utf8ToCp1252(std::string_view text)
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
+        // Most text is plain ASCII, the same bytes in both: copied a run at a time.
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+            ++ascii;
+        }
+        out.append(text, i, ascii - i);
+        i = ascii;
+        if (i == text.size()) {
+            break;
+        }
         const auto lead = static_cast<unsigned char>(text[i]);
         int length = lead < 0x80             ? 1
                      : (lead & 0xE0) == 0xC0 ? 2
