@@ -38,6 +38,8 @@ test=(
   openssl                       # the TLS tests make their own certificate authority
   nginx-light                   # the shipped TLS front of the directory service, started by its test
   clang-format-16               # the one format of every source file, checked before the build
+  chromium                      # the real browser that the public pages' tests drive, headless
+  python3-vobject               # a real vCard reader for the entries the pages offer to save
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

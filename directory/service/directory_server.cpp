@@ -80,6 +80,9 @@ private:
         m_route = answer.route;
         http::response<http::string_body> reply {static_cast<http::status>(answer.status), request.version()};
         reply.set(http::field::content_type, answer.contentType);
+        for (const auto& [name, value] : answer.headers) {
+            reply.set(name, value);
+        }
         reply.body() = answer.body;
         reply.prepare_payload();
         if (head) {

@@ -3,9 +3,14 @@
 #include "directory/service/public_pages.h"
 #include "directory/service/query_string.h"
 #include "directory/service/reverse_pages.h"
+#include "directory/service/search_form.h"
+#include "directory/service/search_pages.h"
 #include "directory/service/service_text.h"
+#include "directory/service/vcard.h"
+#include "directory/service/web_page.h"
 #include "directory/store/search_words.h"
 #include "engine/text/cp1252.h"
+#include "engine/text/text_rules.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,10 +26,22 @@ namespace {
 constexpr const char* kPlainText = "text/plain; charset=windows-1252";
 constexpr const char* kHtml = "text/html; charset=windows-1252";
 constexpr const char* kUnavailable = "Servizio non disponibile";
+constexpr const char* kWebPage = "text/html; charset=utf-8";
 
 // Every page the service has, as the log names it.
 constexpr std::string_view kRoutes[] = {
     "/",
+    "/cerca/numero",
+    "/cerca/numero/voce",
+    "/cerca/numero/voce.vcf",
+    "/cerca/nome",
+    "/cerca/nome/voce",
+    "/cerca/nome/voce.vcf",
+    "/cerca/indirizzo",
+    "/cerca/indirizzo/voce",
+    "/cerca/indirizzo/voce.vcf",
+    "/stile.css",
+    "/opensearch.xml",
     "/api/api.php",
     "/it/italy/Inverse.aspx",
     "/it/italy/map.aspx",
@@ -80,6 +97,38 @@ std::int64_t HouseNumber(const Parameters& parameters)
         throw BadRequest(400, "Richiesta non valida: il numero civico deve essere un numero intero");
     }
     return std::stoll(text);
+}
+
+// What every public page carries: no script at all, nothing from other sites, no address of a search
+// sent on to the map site, and, where entries show, nothing kept by a cache.
+HttpReply PublicPage(unsigned status, std::string body, bool showsEntries)
+{
+    HttpReply reply {status, kWebPage, std::move(body)};
+    reply.headers = {
+        {"Content-Security-Policy",
+         "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; "
+         "frame-ancestors 'none'; base-uri 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+    };
+    if (showsEntries) {
+        reply.headers.emplace_back("Cache-Control", "no-store");
+    }
+    return reply;
+}
+
+// The search a page's path names, and what follows it ("", "/voce" or "/voce.vcf").
+std::optional<std::pair<SearchKind, std::string_view>> SearchPath(std::string_view path)
+{
+    for (const FormDefinition& form : SearchForms()) {
+        if (path.starts_with(form.path)) {
+            const std::string_view page = path.substr(std::string_view(form.path).size());
+            if (page.empty() || page == "/voce" || page == "/voce.vcf") {
+                return std::pair {form.kind, page};
+            }
+        }
+    }
+    return std::nullopt;
 }
 
 HttpReply Refusal(const BadRequest& refusal)
@@ -139,6 +188,19 @@ HttpReply RequestRouter::Route(std::string_view path, std::string_view query)
 {
     if (path == "/") {
         return Home();
+    }
+    if (const auto search = SearchPath(path)) {
+        return SearchPage(search->first, search->second, query);
+    }
+    if (path == kStyleSheetPath) {
+        HttpReply reply {200, "text/css; charset=utf-8", StyleSheet()};
+        reply.headers = {{"X-Content-Type-Options", "nosniff"}, {"Cache-Control", "max-age=86400"}};
+        return reply;
+    }
+    if (path == "/opensearch.xml") {
+        HttpReply reply {200, "application/opensearchdescription+xml; charset=utf-8", OpenSearchDescription()};
+        reply.headers = {{"X-Content-Type-Options", "nosniff"}};
+        return reply;
     }
     if (path == "/api/api.php") {
         return Search(query);
@@ -203,12 +265,68 @@ HttpReply RequestRouter::Search(std::string_view query)
 
 HttpReply RequestRouter::Home()
 {
+    m_metrics.CountPage(PageKind::home);
     try {
-        return {200, kHtml, HomePage(m_store.Count(), m_settings.contact, m_store.IsDemo())};
+        return PublicPage(200, HomePage({m_store.Count(), m_settings.contact, m_store.IsDemo()}), false);
     } catch (const StoreError&) {
         m_metrics.CountStoreError();
-        return {503, kPlainText, kUnavailable};
+        return PublicPage(503, UnavailablePage(), false);
     }
+}
+
+HttpReply RequestRouter::SearchPage(SearchKind kind, std::string_view page, std::string_view query)
+{
+    const Parameters parameters = DecodeQuery(query);
+    const FilledForm form = ReadForm(kind, parameters);
+    const PageKind results = kind == SearchKind::reverse ? PageKind::number
+                             : kind == SearchKind::name  ? PageKind::name
+                                                         : PageKind::address;
+    m_metrics.CountPage(page.empty() ? results : page == "/voce" ? PageKind::entry : PageKind::card);
+    SearchResult result;
+    try {
+        if (form.HasErrors()) {
+            // An address that a form with errors cannot have made names no entry.
+            return page.empty() ? PublicPage(200, ResultPage(form, result, kMaxRecords), true)
+                                : PublicPage(404, MissingEntryPage(form), true);
+        }
+        if (kind == SearchKind::reverse) {
+            // As in the program, the reverse lookup finds only who agreed to be found by number.
+            if (std::optional<Entry> entry = m_store.FindConsentingByPhone(form.Value("numero"))) {
+                result.entries.push_back(std::move(*entry));
+            }
+        } else if (kind == SearchKind::name) {
+            result = m_store.FindByName({form.Value("cognome"), form.Value("nome"), form.Value("dove")}, kMaxRecords);
+        } else {
+            const std::string& houseNumber = form.Value("civico");
+            result = m_store.FindByAddress({form.Value("dove"), form.Value("indirizzo"),
+                                            houseNumber.empty() ? 0 : std::stoll(TextTrim(houseNumber))},
+                                           kMaxRecords);
+        }
+    } catch (const StoreError&) {
+        m_metrics.CountStoreError();
+        return PublicPage(503, UnavailablePage(), true);
+    }
+    if (page.empty()) {
+        return PublicPage(200, ResultPage(form, result, kMaxRecords), true);
+    }
+    // An entry is reached only through a search that finds it, never by its number alone.
+    const auto key = parameters.find("voce");
+    const auto found = std::find_if(result.entries.begin(), result.entries.end(), [&](const Entry& entry) {
+        return key != parameters.end() && EntryKey(entry) == key->second;
+    });
+    if (found == result.entries.end()) {
+        return PublicPage(404, MissingEntryPage(form), true);
+    }
+    if (page == "/voce") {
+        return PublicPage(200, EntryPage(form, *found), true);
+    }
+    HttpReply card = PublicPage(200, EntryVcard(*found), true);
+    card.contentType = "text/vcard; charset=utf-8";
+    card.headers.emplace_back(
+        "Content-Disposition",
+        "attachment; filename=\"voce.vcf\"; filename*=UTF-8''" +
+            PercentEncode(found->surname + (found->givenName.empty() ? "" : " " + found->givenName)) + ".vcf");
+    return card;
 }
 
 HttpReply RequestRouter::Inverse(std::string_view query)

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace rubricon::directory {
 
@@ -17,6 +18,8 @@ struct HttpReply {
     unsigned status = 200;
     std::string contentType;
     std::string body;
+    // Beside Content-Type; the program's own replies carry none.
+    std::vector<std::pair<std::string, std::string>> headers {};
     // The page's path as the log shows it: a constant, never a query string.
     std::string_view route = kUnknownRoute;
 };
@@ -58,6 +61,8 @@ public:
 private:
     HttpReply Route(std::string_view path, std::string_view query);
     HttpReply Home();
+    // One of the public search pages: its results, one entry (page "/voce") or its card (page "/voce.vcf").
+    HttpReply SearchPage(SearchKind kind, std::string_view page, std::string_view query);
     HttpReply Search(std::string_view query);
     HttpReply Inverse(std::string_view query);
     HttpReply Health();

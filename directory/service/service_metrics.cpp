@@ -29,6 +29,11 @@ void ServiceMetrics::CountSearch(SearchKind kind)
     m_searches[static_cast<std::size_t>(kind)].fetch_add(1, kRelaxed);
 }
 
+void ServiceMetrics::CountPage(PageKind kind)
+{
+    m_pages[static_cast<std::size_t>(kind)].fetch_add(1, kRelaxed);
+}
+
 void ServiceMetrics::CountStoreError()
 {
     m_storeErrors.fetch_add(1, kRelaxed);
@@ -57,6 +62,13 @@ std::string ServiceMetrics::Exposition(std::optional<std::int64_t> entries) cons
     for (std::size_t i = 0; i < m_searches.size(); ++i) {
         out += std::string("rubricon_directory_searches_total{kind=\"") + kinds[i] + "\"} " +
                std::to_string(m_searches[i].load(kRelaxed)) + "\n";
+    }
+
+    Describe(out, "rubricon_directory_pages_total", "Public web pages served, by kind.", "counter");
+    const char* const pages[] = {"home", "number", "name", "address", "entry", "card"};
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        out += std::string("rubricon_directory_pages_total{kind=\"") + pages[i] + "\"} " +
+               std::to_string(m_pages[i].load(kRelaxed)) + "\n";
     }
 
     Describe(out, "rubricon_directory_replies_total", "Replies sent, by HTTP status.", "counter");

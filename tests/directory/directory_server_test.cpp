@@ -179,7 +179,7 @@ TEST_F(DirectoryServerTest, HomePageSaysWhatTheServiceIsAndLinksItsPages)
     ASSERT_GT(entries, 1);
     const RawReply home = Fetch("/");
     EXPECT_EQ(home.status, 200u);
-    EXPECT_EQ(home.contentType, "text/html; charset=windows-1252");
+    EXPECT_EQ(home.contentType, "text/html; charset=utf-8");
     EXPECT_TRUE(home.body.starts_with("<!DOCTYPE html>"));
     EXPECT_NE(home.body.find("<html lang=\"it\">"), std::string::npos);
     EXPECT_NE(home.body.find("servizio elenchi di Rubricon"), std::string::npos);
@@ -561,18 +561,30 @@ TEST_F(DirectoryServerTest, HealthSaysWhetherTheStoreAnswers)
     EXPECT_EQ(Fetch("/health").status, 200u);
 }
 
-// Whether a crawler that obeys robots.txt may fetch path: the longest rule that matches decides.
+// Whether a crawler that obeys robots.txt (RFC 9309) may fetch path: the longest rule that
+// matches decides, Allow winning a tie; a rule ending in "$" matches only the whole path.
 bool CrawlerMayFetch(const std::string& robots, const std::string& path)
 {
+    std::size_t longestAllow = 0;
     std::size_t longestDisallow = 0;
-    for (std::size_t at = robots.find("Disallow: "); at != std::string::npos; at = robots.find("Disallow: ", at + 1)) {
-        const std::size_t start = at + 10;
-        const std::string prefix = robots.substr(start, robots.find('\n', start) - start);
-        if (!prefix.empty() && path.starts_with(prefix)) {
-            longestDisallow = std::max(longestDisallow, prefix.size());
+    std::istringstream lines(robots);
+    for (std::string line; std::getline(lines, line);) {
+        const bool allow = line.starts_with("Allow: ");
+        if (!allow && !line.starts_with("Disallow: ")) {
+            continue;
         }
+        std::string rule = line.substr(line.find(' ') + 1);
+        const bool whole = rule.ends_with('$');
+        if (whole) {
+            rule.pop_back();
+        }
+        if (rule.empty() || !(whole ? path == rule : path.starts_with(rule))) {
+            continue;
+        }
+        std::size_t& longest = allow ? longestAllow : longestDisallow;
+        longest = std::max(longest, rule.size() + (whole ? 1 : 0));
     }
-    return longestDisallow == 0;
+    return longestAllow >= longestDisallow;
 }
 
 TEST_F(DirectoryServerTest, RobotsKeepCrawlersOffSearchesAndThePagesOfPeople)
@@ -580,11 +592,15 @@ TEST_F(DirectoryServerTest, RobotsKeepCrawlersOffSearchesAndThePagesOfPeople)
     const RawReply robots = Fetch("/robots.txt");
     ASSERT_EQ(robots.status, 200u);
     ASSERT_TRUE(robots.body.starts_with("User-agent: *\n")) << robots.body;
-    for (const char* path : {"/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma", "/api/api.php",
-                             "/it/italy/Inverse.aspx?qPhone=06+1234567", "/it/italy/map.aspx?ind=Via%20Roma"}) {
+    for (const char* path :
+         {"/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma", "/api/api.php", "/it/italy/Inverse.aspx?qPhone=06+1234567",
+          "/it/italy/map.aspx?ind=Via%20Roma", "/cerca/numero?numero=06+1234567",
+          "/cerca/nome?cognome=Rossi&nome=&dove=Roma", "/cerca/indirizzo?indirizzo=Via+Roma&civico=&dove=Roma",
+          "/cerca/nome/voce?cognome=Rossi&nome=&dove=Roma&voce=061234567",
+          "/cerca/nome/voce.vcf?cognome=Rossi&nome=&dove=Roma&voce=061234567", "/?cognome=Rossi"}) {
         EXPECT_FALSE(CrawlerMayFetch(robots.body, path)) << path;
     }
-    for (const char* path : {"/", "/downloads.php", "/donazioni.php"}) {
+    for (const char* path : {"/", "/downloads.php", "/donazioni.php", "/stile.css", "/opensearch.xml"}) {
         EXPECT_TRUE(CrawlerMayFetch(robots.body, path)) << path;
     }
 }
@@ -613,7 +629,10 @@ TEST(DirectoryServerPublisherTest, HomePageNamesTheContactAndSaysWhenTheEntriesA
     RunningService service(database.Path(), ServiceSettings(kVersionText, contact), 1, log);
     const std::string home = Get(service.Port(), "/").body;
     EXPECT_NE(home.find("cancellata o corretta, o per dare o revocare il consenso"), std::string::npos) << home;
-    EXPECT_NE(home.find("<strong>" + shown + "</strong>"), std::string::npos) << home;
+    // The home page is UTF-8, the pages about the program Windows-1252, as the program reads them.
+    EXPECT_NE(home.find("<strong>Societ\xC3\xA0 Elenchi &lt;privacy@elenchi.example.it&gt;</strong>"),
+              std::string::npos)
+        << home;
     EXPECT_NE(home.find("Le voci di questo elenco sono inventate."), std::string::npos) << home;
     EXPECT_EQ(home.find("non ha ancora indicato un recapito"), std::string::npos);
     const std::string donations = Get(service.Port(), "/donazioni.php").body;
