@@ -144,13 +144,18 @@ TEST_F(SearchPagesTest, EachSearchListsWhatTheProgramWouldFindInOrder)
         {"accent and apostrophe as a browser sends them",
          "/cerca/nome?cognome=D%27Amico&nome=Niccol%C3%B2&dove=San+Don%C3%A0+di+Piave",
          {"D'Amico Niccol\xC3\xB2"}},
-        {"by a province code", "/cerca/nome?cognome=Rossi&nome=&dove=MI", {"Rossi Mario"}},
+        {"a surname's words begin the words found",
+         "/cerca/nome?cognome=Ross&nome=&dove=MI",
+         {"Rossi Mario", "Rossini Gioachino"}},
         {"by address, every house number",
-         "/cerca/indirizzo?indirizzo=Via+Roma&civico=&dove=Roma",
-         {"Rossi Mario", "Rossi Anna Maria"}},
+         "/cerca/indirizzo?indirizzo=Via+Roma&civico=&dove=RM",
+         {"Rossi Anna Maria", "Rossi Mario", "Tutti " + HostileEntries()[1].givenName}},
         {"by address and house number",
          "/cerca/indirizzo?indirizzo=Via+Roma&civico=+14+&dove=Roma",
          {"Rossi Anna Maria"}},
+        {"house number 3 finds 3/A",
+         "/cerca/indirizzo?indirizzo=Garibaldi&civico=3&dove=Milano",
+         {"Rossini Gioachino"}},
         {"by number as a phone writes it", "/cerca/numero?numero=%2B39+06+123+4567", {"Rossi Mario"}},
         {"by number of one who did not consent", "/cerca/numero?numero=067654321", {}},
     };
@@ -242,8 +247,8 @@ TEST_F(SearchPagesTest, ValuesTypedComeBackInTheFormWithTheErrorBesideItsField)
                 << reply.body;
             EXPECT_TRUE(Contents(reply.body, "h3").empty()) << "a form with errors searches nothing";
         }
-        EXPECT_EQ(ElementNames(reply.body).end(),
-                  std::find(ElementNames(reply.body).begin(), ElementNames(reply.body).end(), "script"));
+        const std::vector<std::string> elements = ElementNames(reply.body);
+        EXPECT_EQ(std::find(elements.begin(), elements.end(), "script"), elements.end());
     }
 }
 
