@@ -35,7 +35,8 @@ std::string StyleSheet()
 }
 * { box-sizing: border-box; }
 html { font-family: system-ui, sans-serif; font-size: 100%; line-height: 1.5; }
-body { margin: 0 auto; max-width: 48rem; padding: 0 1rem 2rem; color: var(--testo); background: var(--fondo); }
+body { margin: 0 auto; max-width: 48rem; padding: 0 1rem 2rem; color: var(--testo); background: var(--fondo);
+  overflow-wrap: anywhere; }
 a { color: var(--collegamento); }
 a, button, input { min-height: 1.5rem; }
 :focus-visible { outline: 3px solid var(--fuoco); outline-offset: 2px; }
