@@ -77,7 +77,17 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The browser tests' npm packages, pinned by the lock file; the machine's own Node.js and npm, never apt's,
+# and no browser download: the tests drive Debian's chromium.
+install_web_test_packages() {
+  [[ " $* " == *" test "* ]] || return 0
+  (cd "$(dirname "$0")/../tests/web" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+}
+
+if [ ${#missing[@]} -eq 0 ]; then
+  install_web_test_packages "$@"
+  exit 0
+fi
 
 $sudo apt-get update
 
@@ -91,3 +101,4 @@ if printf '%s\n' "${missing[@]}" | grep -qx libphonenumber-dev; then
   bridge=("$("$(dirname "$0")/boost-thread-bridge.sh" "$folder")")
 fi
 $sudo apt-get install -y --no-install-recommends "${bridge[@]}" "${missing[@]}"
+install_web_test_packages "$@"
