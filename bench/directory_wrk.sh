@@ -2,6 +2,8 @@
 # Searches per second and p99 latency of rubricon-directory on the demo
 # directory, beside the same process answering a static text of the same
 # size (/lastver.txt, set to that many bytes), at 16 and at 100 connections,
+# and at 16 the same searches asked as the public result pages (the ratio
+# pages/searches: rendering must cost little beside the search),
 # with the ratio and the service's memory (VmHWM is the peak); and the cost
 # of one search that finds nothing on one connection. Each figure is the
 # median of RUBRICON_BENCH_RUNS runs (3). Loopback only. The load test that a
@@ -119,20 +121,27 @@ echo "service memory at start: $(memory)"
 nothing="http://127.0.0.1:$port/api/api.php?s=1&cognome=Zzzzq&nome=&dove=Roma"
 searches=(-s bench/directory_searches.lua "http://127.0.0.1:$port")
 static=("http://127.0.0.1:$port/lastver.txt")
+pages=(-s bench/directory_pages.lua "http://127.0.0.1:$port")
 printf "%-34s %12s %10s %8s %8s\n" "what" "requests/s" "p99 ms" "errors" "non-2xx"
 for connections in 16 100; do
-  : >"$work/searches" && : >"$work/static"
+  : >"$work/searches" && : >"$work/static" && : >"$work/pages"
+  sides=(searches static)
+  [ "$connections" -eq 16 ] && sides+=(pages)
   for _ in $(seq "$runs"); do
     measure "$connections" "${searches[@]}" >>"$work/searches"
     measure "$connections" "${static[@]}" >>"$work/static"
+    [ "$connections" -eq 16 ] && measure "$connections" "${pages[@]}" >>"$work/pages"
   done
-  for side in searches static; do
+  for side in "${sides[@]}"; do
     printf "%-34s %12s %10s %8s %8s\n" "$side, $connections connections" \
       "$(cut -d' ' -f1 "$work/$side" | median)" "$(cut -d' ' -f2 "$work/$side" | median)" \
       "$(cut -d' ' -f3 "$work/$side" | sort -g | tail -1)" "$(cut -d' ' -f4 "$work/$side" | sort -g | tail -1)"
   done
   echo "ratio searches/static at $connections connections: $(awk -v a="$(cut -d' ' -f1 "$work/searches" | median)" \
     -v b="$(cut -d' ' -f1 "$work/static" | median)" 'BEGIN {printf "%.3f", a / b}')  (errors, non-2xx: worst run)"
+  [ "$connections" -eq 16 ] && echo "ratio pages/searches at 16 connections: $(awk \
+    -v a="$(cut -d' ' -f1 "$work/pages" | median)" -v b="$(cut -d' ' -f1 "$work/searches" | median)" \
+    'BEGIN {printf "%.3f", a / b}')  (target at least 0.8)"
   echo "service memory: $(memory)"
 done
 : >"$work/nothing" && : >"$work/static"

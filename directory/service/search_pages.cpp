@@ -91,6 +91,14 @@ std::string MapUri(const Entry& entry)
            PercentEncode(StreetLine(entry) + ", " + entry.cap + " " + entry.town);
 }
 
+std::string SearchName(const FilledForm& form)
+{
+    const SearchKind kind = form.definition->kind;
+    return std::string("Ricerca per ") + (kind == SearchKind::reverse ? "numero"
+                                          : kind == SearchKind::name  ? "cognome e nome"
+                                                                      : "indirizzo");
+}
+
 std::string SearchTitle(const FilledForm& form)
 {
     std::string typed;
@@ -99,11 +107,8 @@ std::string SearchTitle(const FilledForm& form)
             typed += (typed.empty() ? "" : ", ") + field.value;
         }
     }
-    const std::string what =
-        std::string("Ricerca per ") + (form.definition->kind == SearchKind::reverse ? "numero"
-                                       : form.definition->kind == SearchKind::name  ? "cognome e nome"
-                                                                                    : "indirizzo");
-    return (form.HasErrors() ? "Errore: " : "") + (typed.empty() ? "" : typed + kDash) + what + kDash + kSiteName;
+    return (form.HasErrors() ? "Errore: " : "") + (typed.empty() ? "" : typed + kDash) + SearchName(form) + kDash +
+           kSiteName;
 }
 
 std::string CutMessage(const FilledForm& form, std::size_t limit)
@@ -166,8 +171,7 @@ std::string HomePage(const HomeFacts& facts)
 
 std::string ResultPage(const FilledForm& form, const SearchResult& result, std::size_t limit)
 {
-    std::string main = "<h1>" + HtmlEscape(std::string("Cerca per ") + form.definition->heading) + "</h1>\n" +
-                       FormMarkup(form) +
+    std::string main = "<h1>" + HtmlEscape(SearchName(form)) + "</h1>\n" + FormMarkup(form) +
                        "<section aria-labelledby=\"risultati\">\n<h2 id=\"risultati\">Risultati</h2>\n";
     if (form.HasErrors()) {
         main +=
