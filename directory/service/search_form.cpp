@@ -53,6 +53,9 @@ std::string TextProblem(std::string_view text, const std::string& label)
         return "Il campo " + label + " contiene byte che non formano un testo UTF-8: riscriverlo.";
     }
     for (const std::string_view character : *characters) {
+        if (static_cast<unsigned char>(character[0]) < 0x20) {
+            return "Il campo " + label + " contiene un carattere di controllo: riscriverlo.";
+        }
         if (!Utf8ToCp1252(character)) {
             return "Il campo " + label + " contiene \xC2\xAB" + std::string(character) +
                    "\xC2\xBB, un carattere che l'elenco non pu\xC3\xB2 contenere: sostituirlo con una lettera "

@@ -215,6 +215,8 @@ TEST_F(SearchPagesTest, ValuesTypedComeBackInTheFormWithTheErrorBesideItsField)
          "pu\xC3\xB2 contenere: sostituirlo con una lettera dell'alfabeto italiano."},
         {"Windows-1252 bytes, not UTF-8", "/cerca/nome?cognome=Rossi&nome=&dove=San+Don%E0", "nome-dove",
          "San Don\xC3\xA0", "Il campo Localit\xC3\xA0 contiene byte che non formano un testo UTF-8: riscriverlo."},
+        {"a control character", "/cerca/indirizzo?indirizzo=Via%00Roma&civico=&dove=Roma", "indirizzo-indirizzo",
+         std::string("Via\0Roma", 8), "Il campo Indirizzo contiene un carattere di controllo: riscriverlo."},
         {"too long", "/cerca/nome?cognome=Rossi&nome=" + std::string(kMaxValueBytes + 1, 'a') + "&dove=Roma",
          "nome-nome", std::string(kMaxValueBytes + 1, 'a'),
          "Il campo Nome \xC3\xA8 troppo lungo: sono ammessi al massimo 200 caratteri."},
