@@ -134,7 +134,7 @@ TEST_F(ServiceMetricsTest, SpeaksThePrometheusTextFormat)
         ASSERT_FALSE(described.empty());
         EXPECT_TRUE(name.starts_with(described.back())) << "sample outside its family " << described.back();
     }
-    EXPECT_EQ(described.size(), 5u);
+    EXPECT_EQ(described.size(), 6u);
 }
 
 TEST_F(ServiceMetricsTest, CountsStoreErrorsAndLeavesOutTheEntriesWhileTheStoreIsAway)
