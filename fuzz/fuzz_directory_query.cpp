@@ -44,9 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RequestRouter router(store, ServiceSettings("2.0.1.0"), metrics);
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::int64_t before = store.Count();
-    for (const std::string& target : {"/api/api.php?" + input, "/it/italy/Inverse.aspx?qPhone=" + input, input}) {
+    for (const std::string& target :
+         {"/api/api.php?" + input, "/it/italy/Inverse.aspx?qPhone=" + input, "/cerca/nome?" + input,
+          "/cerca/indirizzo?" + input, "/cerca/numero?numero=" + input, "/cerca/nome/voce?" + input, input}) {
         const HttpReply reply = router.Answer(target);
         if (reply.status < 200 || reply.status > 599 || reply.body.empty()) {
+            std::abort();
+        }
+        // Whatever was typed, a public page writes it as text: no element of the input's making.
+        if (reply.contentType.starts_with("text/html; charset=utf-8") &&
+            reply.body.find("<script") != std::string::npos) {
             std::abort();
         }
     }
