@@ -297,10 +297,11 @@ HttpReply RequestRouter::SearchPage(SearchKind kind, std::string_view page, std:
         } else if (kind == SearchKind::name) {
             result = m_store.FindByName({form.Value("cognome"), form.Value("nome"), form.Value("dove")}, kMaxRecords);
         } else {
-            const std::string& houseNumber = form.Value("civico");
-            result = m_store.FindByAddress({form.Value("dove"), form.Value("indirizzo"),
-                                            houseNumber.empty() ? 0 : std::stoll(TextTrim(houseNumber))},
-                                           kMaxRecords);
+            // An empty house number, blanks too, is every house number of the street.
+            const std::string houseNumber = TextTrim(form.Value("civico"));
+            result = m_store.FindByAddress(
+                {form.Value("dove"), form.Value("indirizzo"), houseNumber.empty() ? 0 : std::stoll(houseNumber)},
+                kMaxRecords);
         }
     } catch (const StoreError&) {
         m_metrics.CountStoreError();
