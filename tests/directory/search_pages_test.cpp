@@ -72,6 +72,16 @@ std::vector<std::string> Contents(const std::string& page, const std::string& el
     return found;
 }
 
+// Every printable Windows-1252 character, in UTF-8, as a browser sends them from the page.
+std::string EveryCharacter()
+{
+    std::string bytes;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        bytes += static_cast<char>(byte);
+    }
+    return Cp1252ToUtf8(bytes);
+}
+
 // The fixture directory with the hostile, card and crowd entries beside it, served on 127.0.0.1.
 class SearchPagesTest : public ::testing::Test {
 protected:
@@ -225,6 +235,9 @@ TEST_F(SearchPagesTest, ValuesTypedComeBackInTheFormWithTheErrorBesideItsField)
          "Il campo Nome \xC3\xA8 troppo lungo: sono ammessi al massimo 200 caratteri."},
         {"too many words", "/cerca/indirizzo?indirizzo=a+b+c+d+e+f+g+h+i&civico=&dove=Roma", "indirizzo-indirizzo",
          "a b c d e f g h i", "Il campo Indirizzo contiene troppe parole: ne sono ammesse al massimo 8."},
+        {"every Windows-1252 character typed",
+         "/cerca/nome?cognome=Rossi&nome=" + PercentEncode(EveryCharacter()) + "&dove=Roma", "nome-nome",
+         EveryCharacter(), "Il campo Nome \xC3\xA8 troppo lungo: sono ammessi al massimo 200 caratteri."},
         {"markup typed", "/cerca/nome?cognome=%22%3E%3Cscript%3Ealert(1)%3C%2Fscript%3E&nome=&dove=", "nome-cognome",
          "\"><script>alert(1)</script>", ""},
     };
