@@ -2,9 +2,8 @@
 # Searches per second and p99 latency of rubricon-directory on the demo
 # directory, beside the same process answering a static text of the same
 # size (/lastver.txt, set to that many bytes), at 16 and at 100 connections,
-# and at 16 a generated mix (bench/search_mix typical) asked as the program
-# asks it and as the public result pages (the ratio pages/mix: rendering
-# must cost little beside the search),
+# and at 16 the same searches asked as the public result pages (the ratio
+# pages/searches: rendering must cost little beside the search),
 # with the ratio and the service's memory (VmHWM is the peak); and the cost
 # of one search that finds nothing on one connection. Each figure is the
 # median of RUBRICON_BENCH_RUNS runs (3). Loopback only. The load test that a
@@ -122,22 +121,16 @@ echo "service memory at start: $(memory)"
 nothing="http://127.0.0.1:$port/api/api.php?s=1&cognome=Zzzzq&nome=&dove=Roma"
 searches=(-s bench/directory_searches.lua "http://127.0.0.1:$port")
 static=("http://127.0.0.1:$port/lastver.txt")
-[ -x build/bench/search_mix ] || cmake --build --preset default --target search_mix >/dev/null
-build/bench/search_mix typical 2000 >"$work/mix.txt"
-mix=(-s bench/directory_mix.lua "http://127.0.0.1:$port" -- "$work/mix.txt" api)
-pages=(-s bench/directory_mix.lua "http://127.0.0.1:$port" -- "$work/mix.txt" pages)
+pages=(-s bench/directory_pages.lua "http://127.0.0.1:$port")
 printf "%-34s %12s %10s %8s %8s\n" "what" "requests/s" "p99 ms" "errors" "non-2xx"
 for connections in 16 100; do
-  : >"$work/searches" && : >"$work/static" && : >"$work/mix" && : >"$work/pages"
+  : >"$work/searches" && : >"$work/static" && : >"$work/pages"
   sides=(searches static)
-  [ "$connections" -eq 16 ] && sides+=(mix pages)
+  [ "$connections" -eq 16 ] && sides+=(pages)
   for _ in $(seq "$runs"); do
     measure "$connections" "${searches[@]}" >>"$work/searches"
     measure "$connections" "${static[@]}" >>"$work/static"
-    if [ "$connections" -eq 16 ]; then
-      measure "$connections" "${mix[@]}" >>"$work/mix"
-      measure "$connections" "${pages[@]}" >>"$work/pages"
-    fi
+    [ "$connections" -eq 16 ] && measure "$connections" "${pages[@]}" >>"$work/pages"
   done
   for side in "${sides[@]}"; do
     printf "%-34s %12s %10s %8s %8s\n" "$side, $connections connections" \
@@ -146,9 +139,9 @@ for connections in 16 100; do
   done
   echo "ratio searches/static at $connections connections: $(awk -v a="$(cut -d' ' -f1 "$work/searches" | median)" \
     -v b="$(cut -d' ' -f1 "$work/static" | median)" 'BEGIN {printf "%.3f", a / b}')  (errors, non-2xx: worst run)"
-  [ "$connections" -eq 16 ] && echo "ratio pages/mix at 16 connections: $(awk \
-    -v a="$(cut -d' ' -f1 "$work/pages" | median)" -v b="$(cut -d' ' -f1 "$work/mix" | median)" \
-    'BEGIN {printf "%.3f", a / b}')  (the generated mix as result pages and as the program's searches; at least 0.8)"
+  [ "$connections" -eq 16 ] && echo "ratio pages/searches at 16 connections: $(awk \
+    -v a="$(cut -d' ' -f1 "$work/pages" | median)" -v b="$(cut -d' ' -f1 "$work/searches" | median)" \
+    'BEGIN {printf "%.3f", a / b}')  (the same searches as result pages; at least 0.8)"
   echo "service memory: $(memory)"
 done
 : >"$work/nothing" && : >"$work/static"

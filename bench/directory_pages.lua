@@ -1,8 +1,7 @@
--- wrk script: cycles through the searches of a file that bench/search_mix
--- wrote, one target a line, as the program sends them; with "pages", the same
--- searches as the public result pages that a browser's form sends (UTF-8).
---   wrk -s bench/directory_mix.lua URL -- FILE api|pages
-
+-- wrk script: the searches of a generated mix, as bench/directory_searches.lua
+-- asks them (the file that RUBRICON_BENCH_MIX names, each thread starting at
+-- its own place), asked as the public result pages that a browser's form
+-- sends: UTF-8 where the program sends Windows-1252.
 -- Windows-1252's characters for the bytes 0x80 to 0x9F; the rest are Latin-1's.
 local high = { 0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160, 0x2039, 0x152,
   0x8D, 0x17D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A,
@@ -44,16 +43,30 @@ local function as_page(target)
   return "/cerca/indirizzo?indirizzo=" .. p.indirizzo .. "&civico=" .. (p.nc == "0" and "" or p.nc) .. "&dove=" .. p.dove
 end
 
-local requests = {}
-local next_request = 0
+local targets = {}
+local next_target = 0
+local threads = 0
 
-function init(args)
-  for target in io.lines(args[1]) do
-    requests[#requests + 1] = wrk.format("GET", args[2] == "pages" and as_page(target) or target)
-  end
+setup = function(thread)
+  thread:set("first", threads)
+  threads = threads + 1
 end
 
-function request()
-  next_request = next_request % #requests + 1
-  return requests[next_request]
+init = function()
+  local path = os.getenv("RUBRICON_BENCH_MIX")
+  if not path then
+    error("RUBRICON_BENCH_MIX must name a file of search targets")
+  end
+  for line in io.lines(path) do
+    targets[#targets + 1] = as_page(line)
+  end
+  if #targets == 0 then
+    error(path .. " holds no search")
+  end
+  next_target = (first * 7919) % #targets
+end
+
+request = function()
+  next_target = next_target % #targets + 1
+  return wrk.format("GET", targets[next_target])
 end
