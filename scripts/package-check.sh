@@ -122,7 +122,7 @@ SQL
 chown "$service_user:$service_user" "$database"
 chmod 0640 "$database"
 /var/lib/dpkg/info/rubricon-directory.postinst configure "$(dpkg-query -W -f='${Version}' rubricon-directory)"
-[ "$(sqlite3 "$database" 'PRAGMA user_version')" = 3 ] || fail "postinst left $database in the earlier layout"
+[ "$(sqlite3 "$database" 'PRAGMA user_version')" = 4 ] || fail "postinst left $database in the earlier layout"
 kept=$(sqlite3 "$database" "SELECT group_concat(surname || ' ' || given_name || ' ' || reverse_consent, ', ') FROM entries")
 [ "$kept" = "Rossi Mario 0, Verdi Giuseppe 1" ] || fail "the upgrade kept other entries: $kept"
 [ "$(stat -c '%U %a' "$database")" = "$service_user 640" ] || fail "the upgrade changed $database's owner or mode"

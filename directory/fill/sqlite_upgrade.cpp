@@ -16,8 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The earlier layouts: 1 kept ids in arrival order, 2 in reply order; both
-// kept the same entry columns and an FTS5 index of their words.
+// The earlier layouts: 1 kept ids in arrival order, 2 in reply order, both
+// with an FTS5 index of their words; 3 indexed words under each place word.
+// All kept the same entry columns.
 constexpr std::int64_t kFirstVersion = 1;
 
 // The earlier layouts listed entries by sort key and then by id; putting them in

@@ -132,6 +132,15 @@ Statement& Statement::Bind(int index, std::string_view text)
     return *this;
 }
 
+Statement& Statement::BindBlob(int index, std::string_view bytes)
+{
+    if (sqlite3_bind_blob(m_statement, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT) !=
+        SQLITE_OK) {
+        m_db.Fail("errore del database");
+    }
+    return *this;
+}
+
 Statement& Statement::Bind(int index, std::int64_t value)
 {
     if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK) {
@@ -165,6 +174,13 @@ std::string Statement::Text(int column) const
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
     return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
                 : std::string();
+}
+
+std::string_view Statement::Bytes(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return bytes ? std::string_view(bytes, static_cast<std::size_t>(sqlite3_column_bytes(m_statement, column)))
+                 : std::string_view();
 }
 
 std::int64_t Statement::Integer(int column) const

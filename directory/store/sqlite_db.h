@@ -41,12 +41,15 @@ public:
 
     Statement& Bind(int index, std::string_view text);
     Statement& Bind(int index, std::int64_t value);
+    Statement& BindBlob(int index, std::string_view bytes);
     // True while a row is there to read.
     bool Step();
     // Makes the statement ready for new parameters.
     void Reset();
 
     std::string Text(int column) const;
+    // The column's bytes, valid until the next Step or Reset.
+    std::string_view Bytes(int column) const;
     std::int64_t Integer(int column) const;
 
 private:

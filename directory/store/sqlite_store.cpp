@@ -1,15 +1,22 @@
 #include "directory/store/sqlite_store.h"
 
 #include "directory/store/entry_columns.h"
+#include "directory/store/entry_keys.h"
 #include "directory/store/import_mark.h"
+#include "directory/store/posting_list.h"
 #include "directory/store/search_terms.h"
 #include "directory/store/search_words.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <numeric>
+#include <tuple>
+#include <unordered_map>
 
 namespace rubricon::directory {
 
@@ -18,6 +25,9 @@ namespace {
 // How long a batch's commit waits for older reads before it leaves the log
 // to be emptied by a later write.
 constexpr std::chrono::seconds kBatchLogWait {30};
+
+// Keys whose ids a load gathers in memory at once.
+constexpr std::size_t kMaxGatheredKeys = 400'000;
 
 // Ids are this far apart after a renumbering, so later entries fit between two neighbours;
 // small, because the index stores the differences between ids and small ones take fewer bytes.
@@ -40,146 +50,99 @@ std::string EntriesTable(const std::string& name)
     number TEXT NOT NULL,
     phone TEXT NOT NULL UNIQUE,
     reverse_consent INTEGER NOT NULL,
-    sort_key TEXT NOT NULL
+    sort_key TEXT NOT NULL,
+    words TEXT NOT NULL
 );
 )sql";
 }
 
-// Every word of an entry under every word of its place: a search reads the
-// entries of one place word whose word starts with the typed text, in reply
-// order, without touching the rest of the directory.
-std::string WordsTable(const std::string& name)
+// The ids of the entries under each key word of each place, in reply order
+// (ids follow it), a chunk to a row, each row keyed by its chunk's last id.
+std::string PostingsTable(const std::string& name)
 {
     return "CREATE TABLE " + name + R"sql((
-    place TEXT NOT NULL,
+    place INTEGER NOT NULL,
     word TEXT NOT NULL,
-    id INTEGER NOT NULL,
-    PRIMARY KEY (place, word, id)
+    last INTEGER NOT NULL,
+    ids BLOB NOT NULL,
+    PRIMARY KEY (place, word, last)
 ) WITHOUT ROWID;
 )sql";
 }
 
-// Where a new entry goes among the others, found by its sort key.
+// The towns, provinces and regions of the entries, and the words a typed place is resolved by.
+constexpr const char* kPlaceTables = R"sql(CREATE TABLE places(
+    id INTEGER PRIMARY KEY,
+    kind TEXT NOT NULL,
+    name TEXT NOT NULL,
+    UNIQUE (kind, name)
+);
+CREATE TABLE place_words(
+    word TEXT NOT NULL,
+    place INTEGER NOT NULL,
+    PRIMARY KEY (word, place)
+) WITHOUT ROWID;
+)sql";
+
+// Where a new entry goes among the others, and where the entries of a surname prefix begin, found by sort key.
 constexpr const char* kOrderIndex = "CREATE INDEX entries_order ON entries(sort_key);\n";
 
 constexpr const char* kEntryColumns =
     "surname, given_name, street, house_number, house_value, cap, town, province, "
-    "region, prefix, number, phone, reverse_consent, sort_key";
+    "region, prefix, number, phone, reverse_consent, sort_key, words";
 
-// The ids of one place word's entries having a word in [?2, ?3), in reply order, after ?4;
-// the house number ?6 (0: any) is compared here, as most entries of a street fail it.
-constexpr const char* kFindIds =
-    "SELECT w.id FROM entry_words w JOIN entries e ON e.id = w.id WHERE w.place = ?1 AND w.word >= ?2 "
-    "AND w.word < ?3 AND w.id > ?4 AND (?6 = 0 OR e.house_value = ?6) ORDER BY w.id LIMIT ?5";
+// The chunks of one place's ids under one key word that hold ids past ?3, in order.
+constexpr const char* kFindExactChunks =
+    "SELECT ids FROM postings WHERE place = ?1 AND word = ?2 AND last > ?3 ORDER BY last";
+// The same under every key word in [?2, ?4): whole words longer than a short prefix, which few share.
+constexpr const char* kFindRangeChunks =
+    "SELECT word, ids FROM postings WHERE place = ?1 AND word >= ?2 AND word < ?4 AND last > ?3 ORDER BY word, last";
 
-// Column tags in front of each indexed word, so one key holds the words of every column.
-constexpr char kSurnameTag = 's';
-constexpr char kGivenNameTag = 'g';
-constexpr char kStreetTag = 'v';
+// Column tags of the place words: a town's and a region's words, a province's code.
+constexpr char kTownTag = 't';
+constexpr char kRegionTag = 'r';
+constexpr char kProvinceTag = 'p';
 
-// Every (place word, tagged word) key an entry is found by, each once.
-std::vector<std::pair<std::string, std::string>> WordKeys(const EntryWords& words)
+// A place as the places table names it: its kind and its text (a province by its code's key).
+struct PlaceName {
+    char kind;
+    std::string name;
+
+    bool operator<(const PlaceName& other) const { return std::tie(kind, name) < std::tie(other.kind, other.name); }
+};
+
+std::vector<PlaceName> PlacesOf(const Entry& entry)
 {
-    std::vector<std::string> tagged;
-    for (const auto& [tag, column] :
-         {std::pair {kSurnameTag, &words.surname}, std::pair {kGivenNameTag, &words.givenName},
-          std::pair {kStreetTag, &words.street}}) {
-        for (const std::string& word : *column) {
-            tagged.push_back(tag + word);
-        }
-    }
-    std::sort(tagged.begin(), tagged.end());
-    tagged.erase(std::unique(tagged.begin(), tagged.end()), tagged.end());
-    std::vector<std::string> places = words.place;
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
-    std::vector<std::pair<std::string, std::string>> keys;
-    for (const std::string& place : places) {
-        for (const std::string& word : tagged) {
-            keys.emplace_back(place, word);
-        }
-    }
-    return keys;
+    return {{kTownTag, entry.town}, {kProvinceTag, PlaceKey(entry.province)}, {kRegionTag, entry.region}};
 }
 
-bool BeginsSomeWord(const std::string& typed, const std::vector<std::string>& words)
+// The words a typed place is resolved by to this place: every word must be one of a town's or a
+// region's words, or all of them together its province code.
+std::vector<std::string> ResolvingWords(const PlaceName& place)
 {
-    return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return word.starts_with(typed); });
+    if (place.kind == kProvinceTag) {
+        return place.name.empty() ? std::vector<std::string> {} : std::vector {kProvinceTag + place.name};
+    }
+    std::vector<std::string> words;
+    for (const std::string& word : IndexWords(place.name)) {
+        words.push_back(place.kind + word);
+    }
+    return words;
 }
 
-bool BeginSomeWords(const std::vector<std::string>& typed, const std::vector<std::string>& words)
+// The typed word whose entries are read in order, and the column its keys are in: the longest
+// word of the surname or, for an address, of the street, as it begins the fewest words.
+std::string LeadingWord(const std::vector<std::string>& typed)
 {
-    return std::all_of(typed.begin(), typed.end(),
-                       [&](const std::string& word) { return BeginsSomeWord(word, words); });
+    return *std::max_element(typed.begin(), typed.end(),
+                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
 }
 
-bool AllAmong(const std::vector<std::string>& typed, const std::vector<std::string>& words)
+std::vector<std::int64_t> Intersection(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b)
 {
-    return std::all_of(typed.begin(), typed.end(), [&](const std::string& word) {
-        return std::find(words.begin(), words.end(), word) != words.end();
-    });
-}
-
-// Every typed word is a word of the town, or every one a word of the region,
-// or all of them together are the province code: "Reggio Emilia" finds Reggio nell'Emilia.
-bool InPlace(const std::vector<std::string>& place, const Entry& entry)
-{
-    std::string province;
-    for (const std::string& word : place) {
-        province += word;
-    }
-    return AllAmong(place, IndexWords(entry.town)) || AllAmong(place, IndexWords(entry.region)) ||
-           PlaceKey(entry.province) == province;
-}
-
-bool Matches(const SearchTerms& terms, const Entry& entry, std::int64_t houseValue)
-{
-    if (terms.houseNumber != 0 && houseValue != terms.houseNumber) {
-        return false;
-    }
-    if (!terms.surname.empty() && !BeginSomeWords(terms.surname, IndexWords(entry.surname))) {
-        return false;
-    }
-    if (!terms.givenName.empty() && !BeginSomeWords(terms.givenName, IndexWords(entry.givenName))) {
-        return false;
-    }
-    if (!terms.street.empty() || !terms.streetKinds.empty()) {
-        const std::vector<std::string> street = IndexWords(entry.street);
-        if (!BeginSomeWords(terms.street, street) || !BeginSomeWords(terms.streetKinds, street)) {
-            return false;
-        }
-    }
-    return InPlace(terms.place, entry);
-}
-
-// The typed word whose matches are read from the index, tagged with its column:
-// the longest, as it begins the fewest words.
-std::string LeadingWord(const SearchTerms& terms)
-{
-    std::string best;
-    for (const auto& [tag, column] :
-         {std::pair {kSurnameTag, &terms.surname}, std::pair {kGivenNameTag, &terms.givenName},
-          std::pair {kStreetTag, &terms.street}}) {
-        for (const std::string& word : *column) {
-            if (word.size() + 1 > best.size()) {
-                best = tag + word;
-            }
-        }
-    }
-    return best;
-}
-
-// The place words an entry of the place must have one of: the longest typed
-// word of the town, of the region, and the province code.
-std::vector<std::string> PlaceWords(const std::vector<std::string>& place)
-{
-    const std::string& longest =
-        *std::max_element(place.begin(), place.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
-    std::string province = "p";
-    for (const std::string& word : place) {
-        province += word;
-    }
-    return {"t" + longest, "r" + longest, province};
+    std::vector<std::int64_t> both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both;
 }
 
 Entry ReadEntry(const Statement& row)
@@ -206,11 +169,18 @@ struct SqliteStore::WriteStatements {
           findAfter(db, "SELECT id FROM entries WHERE sort_key > ?1 ORDER BY sort_key, id LIMIT 1"),
           findLast(db, "SELECT coalesce(max(id), 0) FROM entries"),
           readEntry(db, std::string("SELECT ") + kEntryReadColumns + " FROM entries WHERE id = ?1"),
-          deleteWord(db, "DELETE FROM entry_words WHERE place = ?1 AND word = ?2 AND id = ?3"),
+          chunkFor(db,
+                   "SELECT last, ids FROM postings WHERE place = ?1 AND word = ?2 AND last >= ?3 "
+                   "ORDER BY last LIMIT 1"),
+          finalChunk(db, "SELECT last, ids FROM postings WHERE place = ?1 AND word = ?2 ORDER BY last DESC LIMIT 1"),
+          deleteChunk(db, "DELETE FROM postings WHERE place = ?1 AND word = ?2 AND last = ?3"),
           deleteEntry(db, "DELETE FROM entries WHERE id = ?1"),
           insertEntry(db, std::string("INSERT INTO entries(") + kEntryColumns +
-                              ", id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)"),
-          insertWord(db, "INSERT OR IGNORE INTO entry_words(place, word, id) VALUES(?1, ?2, ?3)")
+                              ", id) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16)"),
+          insertChunk(db, "INSERT INTO postings(place, word, last, ids) VALUES(?1, ?2, ?3, ?4)"),
+          findPlace(db, "SELECT id FROM places WHERE kind = ?1 AND name = ?2"),
+          insertPlace(db, "INSERT INTO places(kind, name) VALUES(?1, ?2)"),
+          insertPlaceWord(db, "INSERT OR IGNORE INTO place_words(word, place) VALUES(?1, ?2)")
     {
     }
 
@@ -219,24 +189,35 @@ struct SqliteStore::WriteStatements {
     Statement findAfter;
     Statement findLast;
     Statement readEntry;
-    Statement deleteWord;
+    Statement chunkFor;
+    Statement finalChunk;
+    Statement deleteChunk;
     Statement deleteEntry;
     Statement insertEntry;
-    Statement insertWord;
+    Statement insertChunk;
+    Statement findPlace;
+    Statement insertPlace;
+    Statement insertPlaceWord;
 };
 
 struct SqliteStore::FindStatements {
     explicit FindStatements(SqliteDb& db)
-        : ids(db, kFindIds),
+        : exactChunks(db, kFindExactChunks), rangeChunks(db, kFindRangeChunks),
+          firstAtOrAfter(db, "SELECT id FROM entries WHERE sort_key >= ?1 ORDER BY sort_key, id LIMIT 1"),
+          places(db, "SELECT place FROM place_words WHERE word = ?1 ORDER BY place"),
           // The house number is compared before any text is read: most entries of a street fail it.
-          entry(db, std::string("SELECT ") + kEntryReadColumns +
-                        ", house_value FROM entries WHERE id = ?1 AND (?2 = 0 OR house_value = ?2)"),
+          entries(db, std::string("SELECT ") + kEntryReadColumns +
+                          ", words FROM entries WHERE id IN (SELECT value FROM json_each(?1)) "
+                          "AND (?2 = 0 OR house_value = ?2) ORDER BY id"),
           begin(db, "BEGIN"), end(db, "COMMIT")
     {
     }
 
-    Statement ids;
-    Statement entry;
+    Statement exactChunks;
+    Statement rangeChunks;
+    Statement firstAtOrAfter;
+    Statement places;
+    Statement entries;
     Statement begin;
     Statement end;
 };
@@ -302,8 +283,9 @@ SqliteStore::SqliteStore(const std::string& path, SqliteDb::Mode mode) : m_db(pa
     }
     // Searches read on beside a writer instead of waiting for its commit.
     m_db.Execute("PRAGMA journal_mode = WAL");
-    const std::string schema = "BEGIN;\n" + EntriesTable("entries") + WordsTable("entry_words") + kOrderIndex +
-                               "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) + ";\nCOMMIT;\n";
+    const std::string schema = "BEGIN;\n" + EntriesTable("entries") + PostingsTable("postings") + kPlaceTables +
+                               kOrderIndex + "PRAGMA user_version = " + std::to_string(kSqliteSchemaVersion) +
+                               ";\nCOMMIT;\n";
     m_db.Execute(schema.c_str());
 }
 
@@ -410,6 +392,104 @@ bool SqliteStore::ShrinkLog(std::chrono::steady_clock::time_point until)
     return result == SQLITE_OK;
 }
 
+std::int64_t SqliteStore::PlaceId(char kind, const std::string& name)
+{
+    WriteStatements& writes = Writes();
+    writes.findPlace.Reset();
+    writes.findPlace.Bind(1, std::string(1, kind)).Bind(2, name);
+    if (writes.findPlace.Step()) {
+        const std::int64_t id = writes.findPlace.Integer(0);
+        writes.findPlace.Reset();
+        return id;
+    }
+    writes.findPlace.Reset();
+    writes.insertPlace.Reset();
+    writes.insertPlace.Bind(1, std::string(1, kind)).Bind(2, name).Step();
+    const std::int64_t id = sqlite3_last_insert_rowid(m_db.Handle());
+    for (const std::string& word : ResolvingWords({kind, name})) {
+        writes.insertPlaceWord.Reset();
+        writes.insertPlaceWord.Bind(1, word).Bind(2, id).Step();
+    }
+    return id;
+}
+
+std::vector<std::int64_t> SqliteStore::PlaceIds(const Entry& entry)
+{
+    std::vector<std::int64_t> ids;
+    for (const PlaceName& place : PlacesOf(entry)) {
+        ids.push_back(PlaceId(place.kind, place.name));
+    }
+    return ids;
+}
+
+void SqliteStore::WriteChunk(std::int64_t place, const std::string& word, const std::vector<std::int64_t>& ids)
+{
+    Statement& insert = Writes().insertChunk;
+    insert.Reset();
+    insert.Bind(1, place).Bind(2, word).Bind(3, ids.back()).BindBlob(4, EncodeIds(ids)).Step();
+}
+
+void SqliteStore::AddToPostings(std::int64_t place, const std::string& word, std::int64_t id)
+{
+    WriteStatements& writes = Writes();
+    // The chunk whose ids reach past id takes it; past every chunk, the final one does.
+    Statement* found = &writes.chunkFor;
+    found->Reset();
+    found->Bind(1, place).Bind(2, word).Bind(3, id);
+    if (!found->Step()) {
+        found->Reset();
+        found = &writes.finalChunk;
+        found->Bind(1, place).Bind(2, word);
+        if (!found->Step()) {
+            found->Reset();
+            WriteChunk(place, word, {id});
+            return;
+        }
+    }
+    const std::int64_t last = found->Integer(0);
+    std::vector<std::int64_t> ids = DecodeIds(found->Bytes(1));
+    found->Reset();
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at != ids.end() && *at == id) {
+        return;
+    }
+    ids.insert(at, id);
+    writes.deleteChunk.Reset();
+    writes.deleteChunk.Bind(1, place).Bind(2, word).Bind(3, last).Step();
+    if (ids.size() <= kMaxChunkIds) {
+        WriteChunk(place, word, ids);
+        return;
+    }
+    const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
+    WriteChunk(place, word, {ids.begin(), middle});
+    WriteChunk(place, word, {middle, ids.end()});
+}
+
+void SqliteStore::RemoveFromPostings(std::int64_t place, const std::string& word, std::int64_t id)
+{
+    WriteStatements& writes = Writes();
+    Statement& found = writes.chunkFor;
+    found.Reset();
+    found.Bind(1, place).Bind(2, word).Bind(3, id);
+    if (!found.Step()) {
+        found.Reset();
+        return;
+    }
+    const std::int64_t last = found.Integer(0);
+    std::vector<std::int64_t> ids = DecodeIds(found.Bytes(1));
+    found.Reset();
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at == ids.end() || *at != id) {
+        return;
+    }
+    ids.erase(at);
+    writes.deleteChunk.Reset();
+    writes.deleteChunk.Bind(1, place).Bind(2, word).Bind(3, last).Step();
+    if (!ids.empty()) {
+        WriteChunk(place, word, ids);
+    }
+}
+
 std::optional<Entry> SqliteStore::DeleteById(std::int64_t id)
 {
     WriteStatements& writes = Writes();
@@ -422,9 +502,11 @@ std::optional<Entry> SqliteStore::DeleteById(std::int64_t id)
     }
     const Entry entry = ReadEntry(read);
     read.Reset();
-    for (const auto& [place, word] : WordKeys(WordsOf(entry))) {
-        writes.deleteWord.Reset();
-        writes.deleteWord.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+    const std::vector<std::string> words = EntryKeyWords(WordsOf(entry));
+    for (const std::int64_t place : PlaceIds(entry)) {
+        for (const std::string& word : words) {
+            RemoveFromPostings(place, word, id);
+        }
     }
     writes.deleteEntry.Reset();
     writes.deleteEntry.Bind(1, id).Step();
@@ -451,63 +533,210 @@ SqliteStore::FindStatements& SqliteStore::Finds()
     return *m_finds;
 }
 
+std::vector<std::int64_t> SqliteStore::ResolvePlace(const std::vector<std::string>& typed)
+{
+    Statement& places = Finds().places;
+    auto placesOf = [&](const std::string& word) {
+        std::vector<std::int64_t> ids;
+        places.Reset();
+        places.Bind(1, word);
+        while (places.Step()) {
+            ids.push_back(places.Integer(0));
+        }
+        places.Reset();
+        return ids;
+    };
+    std::vector<std::int64_t> found;
+    for (const char kind : {kTownTag, kRegionTag}) {
+        std::vector<std::int64_t> every = placesOf(kind + typed.front());
+        for (std::size_t i = 1; i < typed.size() && !every.empty(); ++i) {
+            every = Intersection(every, placesOf(kind + typed[i]));
+        }
+        found.insert(found.end(), every.begin(), every.end());
+    }
+    std::string province(1, kProvinceTag);
+    for (const std::string& word : typed) {
+        province += word;
+    }
+    const std::vector<std::int64_t> provinces = placesOf(province);
+    found.insert(found.end(), provinces.begin(), provinces.end());
+    return found;
+}
+
+std::vector<std::int64_t> SqliteStore::ReadStream(std::int64_t place, const KeyRange& keys, std::int64_t after,
+                                                  std::int64_t before, std::size_t count)
+{
+    FindStatements& finds = Finds();
+    Statement& chunks = keys.exact ? finds.exactChunks : finds.rangeChunks;
+    chunks.Reset();
+    chunks.Bind(1, place).Bind(2, keys.from).Bind(3, after);
+    if (!keys.exact) {
+        chunks.Bind(4, keys.to);
+    }
+    // Each word's ids come in order: the first count of each word hold the first count of all.
+    std::vector<std::int64_t> ids;
+    std::string word;
+    std::size_t ofWord = 0;
+    while (chunks.Step()) {
+        if (!keys.exact) {
+            const std::string_view chunkWord = chunks.Bytes(0);
+            if (chunkWord != word) {
+                word = chunkWord;
+                ofWord = 0;
+            }
+        }
+        if (ofWord == count) {
+            if (keys.exact) {
+                break;
+            }
+            continue;
+        }
+        ForEachId(chunks.Bytes(keys.exact ? 0 : 1), [&](std::int64_t id) {
+            if (id <= after) {
+                return true;
+            }
+            if (id >= before) {
+                ofWord = count;
+                return false;
+            }
+            ids.push_back(id);
+            return ++ofWord < count;
+        });
+    }
+    chunks.Reset();
+    if (!keys.exact) {
+        std::sort(ids.begin(), ids.end());
+        if (ids.size() > count) {
+            ids.resize(count);
+        }
+    }
+    return ids;
+}
+
 SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
 {
     FindStatements& finds = Finds();
     const ReadSnapshot snapshot(finds.begin, finds.end);
-    const std::string from = LeadingWord(terms);
-    const std::string to = from + "{"; // past every word that starts with from: words are [0-9a-z]
-    const std::vector<std::string> places = PlaceWords(terms.place);
+    struct Stream {
+        std::int64_t place;
+        KeyRange keys;
+        // The ids this stream may give lie in (after, before).
+        std::int64_t after;
+        std::int64_t before;
+        // When set, only the ids under this key too: a house number's, which most entries of a street lack.
+        std::optional<std::string> house;
+    };
+    constexpr std::int64_t kNoId = std::numeric_limits<std::int64_t>::max();
+    std::vector<Stream> streams;
+    const std::vector<std::int64_t> places = ResolvePlace(terms.place);
+    if (!terms.surname.empty()) {
+        const std::string leading = LeadingWord(terms.surname);
+        // Entries whose first surname word begins with leading have the ids of one range of sort keys.
+        auto firstId = [&](const std::string& sortKey) {
+            Statement& first = finds.firstAtOrAfter;
+            first.Reset();
+            first.Bind(1, sortKey);
+            const std::int64_t id = first.Step() ? first.Integer(0) : kNoId;
+            first.Reset();
+            return id;
+        };
+        const std::int64_t from = firstId(leading);
+        const std::int64_t to = firstId(leading + "{");
+        const KeyRange later = TypedKeyRange(KeyColumn::laterSurname, leading);
+        for (const std::int64_t place : places) {
+            if (from != to) {
+                const std::string every(kEveryEntryKey);
+                streams.push_back({place, {every, every, true}, from - 1, to, std::nullopt});
+            }
+            streams.push_back({place, later, std::numeric_limits<std::int64_t>::min(), kNoId, std::nullopt});
+        }
+    } else {
+        const KeyRange street = TypedKeyRange(KeyColumn::street, LeadingWord(terms.street));
+        std::optional<std::string> house;
+        if (terms.houseNumber > 0) {
+            house = HouseKey(terms.houseNumber);
+        }
+        for (const std::int64_t place : places) {
+            streams.push_back({place, street, std::numeric_limits<std::int64_t>::min(), kNoId, house});
+        }
+    }
+    // The first count ids of a stream, in order.
+    auto read = [&](const Stream& stream, std::size_t count) {
+        if (!stream.house) {
+            return ReadStream(stream.place, stream.keys, stream.after, stream.before, count);
+        }
+        // The ids under both keys: the house number's a batch at a time, and the street's up to the same id.
+        const KeyRange house {*stream.house, *stream.house, true};
+        std::vector<std::int64_t> found;
+        for (std::int64_t after = stream.after; found.size() < count;) {
+            const std::vector<std::int64_t> numbered = ReadStream(stream.place, house, after, stream.before, count);
+            if (numbered.empty()) {
+                break;
+            }
+            const std::vector<std::int64_t> named = ReadStream(stream.place, stream.keys, after, numbered.back() + 1,
+                                                               std::numeric_limits<std::size_t>::max());
+            std::set_intersection(numbered.begin(), numbered.end(), named.begin(), named.end(),
+                                  std::back_inserter(found));
+            if (numbered.size() < count) {
+                break;
+            }
+            after = numbered.back();
+        }
+        if (found.size() > count) {
+            found.resize(count);
+        }
+        return found;
+    };
     SearchResult result;
-    std::int64_t after = std::numeric_limits<std::int64_t>::min();
-    // Ids of one place word come in reply order; read a few, and more only when
-    // the other words turn most of them away.
+    // Each stream's ids come in reply order; read a few of each, and more only
+    // when the other words turn most of them away.
     std::int64_t reading = static_cast<std::int64_t>(limit) + 1;
     for (;;) {
         std::vector<std::int64_t> ids;
-        // Up to here every place word's ids were read: the ones beyond may miss some in between.
+        // Up to here every stream's ids were read: the ones beyond may miss some in between.
         std::optional<std::int64_t> complete;
-        for (const std::string& place : places) {
-            Statement& find = finds.ids;
-            find.Reset();
-            find.Bind(1, place).Bind(2, from).Bind(3, to).Bind(4, after).Bind(5, reading).Bind(6, terms.houseNumber);
-            std::int64_t read = 0;
-            while (find.Step()) {
-                ids.push_back(find.Integer(0));
-                ++read;
-            }
-            find.Reset();
-            if (read == reading) {
-                complete = std::min(complete.value_or(ids.back()), ids.back());
+        for (const Stream& stream : streams) {
+            const std::vector<std::int64_t> streamIds = read(stream, static_cast<std::size_t>(reading));
+            ids.insert(ids.end(), streamIds.begin(), streamIds.end());
+            if (static_cast<std::int64_t>(streamIds.size()) == reading) {
+                complete = std::min(complete.value_or(streamIds.back()), streamIds.back());
             }
         }
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        for (const std::int64_t id : ids) {
-            if (complete && id > *complete) {
-                break;
+        if (complete) {
+            ids.erase(std::upper_bound(ids.begin(), ids.end(), *complete), ids.end());
+        }
+        // Candidates are read a batch at a time, by one statement, rather than each by its own.
+        constexpr std::size_t kBatch = 128;
+        for (std::size_t from = 0; from < ids.size(); from += kBatch) {
+            std::string batch = "[";
+            for (std::size_t i = from; i < std::min(ids.size(), from + kBatch); ++i) {
+                batch += (i == from ? "" : ",") + std::to_string(ids[i]);
             }
-            Statement& read = finds.entry;
+            batch += ']';
+            Statement& read = finds.entries;
             read.Reset();
-            read.Bind(1, id).Bind(2, terms.houseNumber);
-            if (read.Step()) {
-                Entry entry = ReadEntry(read);
-                if (Matches(terms, entry, read.Integer(kColumnAfterEntry))) {
-                    if (result.entries.size() == limit) {
-                        result.cut = true;
-                        read.Reset();
-                        return result;
-                    }
-                    result.entries.push_back(std::move(entry));
+            read.Bind(1, batch).Bind(2, terms.houseNumber);
+            while (read.Step()) {
+                if (!MatchesStoredWords(terms, read.Bytes(kColumnAfterEntry))) {
+                    continue;
                 }
+                if (result.entries.size() == limit) {
+                    result.cut = true;
+                    read.Reset();
+                    return result;
+                }
+                result.entries.push_back(ReadEntry(read));
             }
-            // A statement left mid-way would hold its read snapshot.
             read.Reset();
         }
         if (!complete) {
             return result;
         }
-        after = *complete;
+        for (Stream& stream : streams) {
+            stream.after = std::max(stream.after, *complete);
+        }
         reading *= 4;
     }
 }
@@ -562,10 +791,10 @@ void SqliteStore::Renumber()
         kEntryColumns + ") SELECT r.new, " + kEntryColumns +
         " FROM entries JOIN temp.renumbered r ON r.old = entries.id ORDER BY r.new;\n"
         "DROP TABLE entries;\n"
-        "DROP TABLE entry_words;\n"
+        "DROP TABLE postings;\n"
         "DROP TABLE temp.renumbered;\n"
         "ALTER TABLE entries_renumbered RENAME TO entries;\n" +
-        kOrderIndex + WordsTable("entry_words");
+        kOrderIndex + PostingsTable("postings");
     try {
         m_db.Execute(sql.c_str());
         IndexAllWords();
@@ -588,25 +817,94 @@ void SqliteStore::LoadStaged()
 
 void SqliteStore::IndexAllWords()
 {
-    // Written in any order into a plain table, then sorted once into the index:
-    // far cheaper than keeping the index in order entry by entry.
-    m_db.Execute("CREATE TEMP TABLE unsorted_words(place TEXT, word TEXT, id INTEGER)");
+    // Entries read by id give each key its ids in order: they gather in memory
+    // and leave a full chunk at a time for a plain table, which is sorted once
+    // into the postings, far fewer rows than one per key and entry.
+    m_db.Execute("CREATE TEMP TABLE unsorted_chunks(place INTEGER, word TEXT, last INTEGER, ids BLOB)");
     {
-        Statement entries(m_db, std::string("SELECT ") + kEntryReadColumns + ", id FROM entries");
-        Statement insert(m_db, "INSERT INTO temp.unsorted_words(place, word, id) VALUES(?1, ?2, ?3)");
+        Statement entries(m_db, "SELECT town, province, region, words, id, house_value FROM entries ORDER BY id");
+        Statement insert(m_db, "INSERT INTO temp.unsorted_chunks(place, word, last, ids) VALUES(?1, ?2, ?3, ?4)");
+        // Keyed by the place id's bytes and the word.
+        std::unordered_map<std::string, std::vector<std::int64_t>> gathering;
+        auto writeChunk = [&](const std::string& key, const std::vector<std::int64_t>& ids) {
+            std::int64_t place = 0;
+            std::memcpy(&place, key.data(), sizeof place);
+            insert.Reset();
+            insert.Bind(1, place).Bind(2, std::string_view(key).substr(sizeof place)).Bind(3, ids.back());
+            insert.BindBlob(4, EncodeIds(ids)).Step();
+        };
+        // A few thousand places serve millions of entries.
+        std::map<PlaceName, std::int64_t> placeIds;
+        std::string key;
         while (entries.Step()) {
-            const std::int64_t id = entries.Integer(kColumnAfterEntry);
-            for (const auto& [place, word] : WordKeys(WordsOf(ReadEntry(entries)))) {
-                insert.Reset();
-                insert.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+            const std::int64_t id = entries.Integer(4);
+            Entry entry;
+            entry.town = entries.Text(0);
+            entry.province = entries.Text(1);
+            entry.region = entries.Text(2);
+            const std::vector<std::string> words = StoredKeyWords(entries.Bytes(3), entries.Integer(5));
+            for (const PlaceName& place : PlacesOf(entry)) {
+                auto [known, added] = placeIds.try_emplace(place, 0);
+                if (added) {
+                    known->second = PlaceId(place.kind, place.name);
+                }
+                for (const std::string& word : words) {
+                    key.assign(reinterpret_cast<const char*>(&known->second), sizeof known->second);
+                    key += word;
+                    std::vector<std::int64_t>& ids = gathering[key];
+                    ids.push_back(id);
+                    if (ids.size() == kLoadChunkIds) {
+                        writeChunk(key, ids);
+                        ids.clear();
+                    }
+                }
+            }
+            // Memory stays bounded however large the directory: past this many keys
+            // being gathered, each leaves as a smaller chunk.
+            if (gathering.size() > kMaxGatheredKeys) {
+                for (const auto& [gathered, ids] : gathering) {
+                    if (!ids.empty()) {
+                        writeChunk(gathered, ids);
+                    }
+                }
+                gathering.clear();
+            }
+        }
+        for (const auto& [gathered, ids] : gathering) {
+            if (!ids.empty()) {
+                writeChunk(gathered, ids);
             }
         }
     }
-    const std::string sql =
-        "INSERT INTO entry_words(place, word, id) "
-        "SELECT place, word, id FROM temp.unsorted_words ORDER BY place, word, id;\n"
-        "DROP TABLE temp.unsorted_words;\n";
-    m_db.Execute(sql.c_str());
+    {
+        // In key order at last, the small chunks that bounded memory left are joined up again.
+        Statement sorted(m_db, "SELECT place, word, ids FROM temp.unsorted_chunks ORDER BY place, word, last");
+        std::int64_t place = 0;
+        std::string word;
+        std::vector<std::int64_t> ids;
+        while (sorted.Step()) {
+            const std::int64_t nextPlace = sorted.Integer(0);
+            const std::string_view nextWord = sorted.Bytes(1);
+            if (!ids.empty() && (nextPlace != place || nextWord != word)) {
+                WriteChunk(place, word, ids);
+                ids.clear();
+            }
+            place = nextPlace;
+            word = nextWord;
+            ForEachId(sorted.Bytes(2), [&](std::int64_t id) {
+                ids.push_back(id);
+                if (ids.size() == kLoadChunkIds) {
+                    WriteChunk(place, word, ids);
+                    ids.clear();
+                }
+                return true;
+            });
+        }
+        if (!ids.empty()) {
+            WriteChunk(place, word, ids);
+        }
+    }
+    m_db.Execute("DROP TABLE temp.unsorted_chunks");
 }
 
 bool SqliteStore::Put(const Entry& entry)
@@ -627,16 +925,18 @@ bool SqliteStore::Put(const Entry& entry)
     insert.Bind(5, words.houseValue).Bind(6, entry.cap).Bind(7, entry.town).Bind(8, entry.province);
     insert.Bind(9, entry.region).Bind(10, entry.prefix).Bind(11, entry.number).Bind(12, words.phone);
     insert.Bind(13, std::int64_t {entry.reverseConsent ? 1 : 0});
-    insert.Bind(14, words.sortKey);
+    insert.Bind(14, words.sortKey).Bind(15, StoredWords(words));
     const std::int64_t id = PlaceFor(words.sortKey);
-    insert.Bind(15, id);
+    insert.Bind(16, id);
     insert.Step();
     if (m_batch && m_batch->m_unordered) {
         return replaced;
     }
-    for (const auto& [place, word] : WordKeys(words)) {
-        writes.insertWord.Reset();
-        writes.insertWord.Bind(1, place).Bind(2, word).Bind(3, id).Step();
+    const std::vector<std::string> keys = EntryKeyWords(words);
+    for (const std::int64_t place : PlaceIds(entry)) {
+        for (const std::string& word : keys) {
+            AddToPostings(place, word, id);
+        }
     }
     return replaced;
 }

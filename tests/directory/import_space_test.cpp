@@ -53,11 +53,11 @@ private:
     std::string m_error;
 };
 
-// About 90 KB of entries: a directory file of some 700 KB, more than the small disk holds.
+// About 360 KB of entries: a directory file and its log of more than the small disk holds.
 std::string Entries()
 {
     std::string csv = std::string(kCsvHeader) + "\n";
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         csv += "Rossi,Mario,Via dei Fori Imperiali,1,00184,Roma,RM,Lazio,06," + std::to_string(5000000 + i) + ",si\n";
     }
     return csv;
@@ -106,7 +106,7 @@ TEST_F(ImportOnSmallDiskTest, AnImportThatWouldFillTheDiskIsRefusedBeforeItStart
             {"SQLITE_TMPDIR=" + c.temporary}, folder.Path());
         if (c.named.empty()) {
             EXPECT_EQ(outcome.status, 0) << outcome.err;
-            EXPECT_EQ(outcome.out, "Importate 1000 voci nuove e 0 sostituite in " + c.database + ".\n");
+            EXPECT_EQ(outcome.out, "Importate 4000 voci nuove e 0 sostituite in " + c.database + ".\n");
             continue;
         }
         EXPECT_EQ(outcome.status, 1);

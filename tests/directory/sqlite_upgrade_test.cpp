@@ -68,7 +68,7 @@ void ExpectAloneInItsFolder(const std::string& path)
     }
 }
 
-// Both earlier layouts hold the same entry columns; the second marked its file 2.
+// Every earlier layout holds the same entry columns; the later ones marked their files 2 and 3.
 class SqliteUpgradeFromTest : public ::testing::TestWithParam<std::int64_t> {};
 
 TEST_P(SqliteUpgradeFromTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
@@ -134,7 +134,7 @@ TEST_P(SqliteUpgradeFromTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
     EXPECT_NE(consenting.find("Tel. 0421 555123"), std::string::npos) << consenting;
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierLayouts, SqliteUpgradeFromTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(EarlierLayouts, SqliteUpgradeFromTest, ::testing::Values(1, 2, 3));
 
 TEST(SqliteUpgradeTest, LeavesACurrentFileUntouched)
 {
@@ -161,7 +161,7 @@ TEST(SqliteUpgradeTest, RefusesWhatIsNotADirectoryAndLeavesItAsItWas)
     const Case cases[] = {
         {"a CSV file", nullptr},
         {"another program's database", "CREATE TABLE notes(text TEXT)"},
-        {"a later layout", "CREATE TABLE entries(id INTEGER PRIMARY KEY); PRAGMA user_version = 4"},
+        {"a later layout", "CREATE TABLE entries(id INTEGER PRIMARY KEY); PRAGMA user_version = 5"},
         {"version 1 without the entries", "CREATE TABLE other(x); PRAGMA user_version = 1"},
     };
     for (const Case& c : cases) {
