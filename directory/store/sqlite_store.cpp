@@ -130,8 +130,7 @@ std::vector<std::string> ResolvingWords(const PlaceName& place)
     return words;
 }
 
-// The typed word whose entries are read in order, and the column its keys are in: the longest
-// word of the surname or, for an address, of the street, as it begins the fewest words.
+// The typed word whose entries are read in order: the longest, as it begins the fewest words.
 std::string LeadingWord(const std::vector<std::string>& typed)
 {
     return *std::max_element(typed.begin(), typed.end(),
