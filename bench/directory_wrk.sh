@@ -121,7 +121,7 @@ echo "service memory at start: $(memory)"
 nothing="http://127.0.0.1:$port/api/api.php?s=1&cognome=Zzzzq&nome=&dove=Roma"
 searches=(-s bench/directory_searches.lua "http://127.0.0.1:$port")
 static=("http://127.0.0.1:$port/lastver.txt")
-pages=(-s bench/directory_pages.lua "http://127.0.0.1:$port")
+pages=(-s bench/directory_searches.lua "http://127.0.0.1:$port")
 printf "%-34s %12s %10s %8s %8s\n" "what" "requests/s" "p99 ms" "errors" "non-2xx"
 for connections in 16 100; do
   : >"$work/searches" && : >"$work/static" && : >"$work/pages"
@@ -130,7 +130,7 @@ for connections in 16 100; do
   for _ in $(seq "$runs"); do
     measure "$connections" "${searches[@]}" >>"$work/searches"
     measure "$connections" "${static[@]}" >>"$work/static"
-    [ "$connections" -eq 16 ] && measure "$connections" "${pages[@]}" >>"$work/pages"
+    [ "$connections" -eq 16 ] && RUBRICON_BENCH_AS=pages measure "$connections" "${pages[@]}" >>"$work/pages"
   done
   for side in "${sides[@]}"; do
     printf "%-34s %12s %10s %8s %8s\n" "$side, $connections connections" \
