@@ -10,6 +10,7 @@
 // heavy: 1-3 letter surname prefixes in regions and the biggest towns, and
 // streets named only by their kind or its first letters there.
 #include "directory/fill/demo_lists.h"
+#include "directory/fill/demo_random.h"
 #include "engine/text/cp1252.h"
 
 #include <algorithm>
@@ -27,55 +28,17 @@ namespace {
 using namespace rubricon;
 using namespace rubricon::directory;
 
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-
-    std::uint64_t Next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
-    bool Percent(unsigned percent) { return Below(100) < percent; }
-    template <typename T>
-    const T& Any(const std::vector<T>& values)
-    {
-        return values[Below(values.size())];
-    }
-
-private:
-    std::uint64_t m_state;
-};
-
-std::vector<std::vector<std::string>> Rows(std::string_view list)
+// One of values, drawn with random.
+template <typename T>
+const T& Any(DemoRandom& random, const std::vector<T>& values)
 {
-    std::vector<std::vector<std::string>> rows;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        const std::size_t end = std::min(list.find('\n', start), list.size());
-        const std::string_view line = list.substr(start, end - start);
-        if (!line.empty()) {
-            std::vector<std::string> row;
-            std::size_t from = 0;
-            while (from <= line.size()) {
-                const std::size_t tab = std::min(line.find('\t', from), line.size());
-                row.emplace_back(line.substr(from, tab - from));
-                from = tab + 1;
-            }
-            rows.push_back(std::move(row));
-        }
-        start = end + 1;
-    }
-    return rows;
+    return values[random.Below(values.size())];
 }
 
 std::vector<std::string> Column(std::string_view list, std::size_t column = 0)
 {
     std::vector<std::string> values;
-    for (auto& row : Rows(list)) {
+    for (auto& row : ListRows(list)) {
         values.push_back(row.at(column));
     }
     std::sort(values.begin(), values.end());
@@ -143,7 +106,7 @@ public:
             m_givenNames.push_back(name);
         }
         std::uint64_t total = 0;
-        for (const auto& row : Rows(ComuniList())) {
+        for (const auto& row : ListRows(ComuniList())) {
             m_towns.push_back({row.at(0), row.at(1), row.at(2), std::stoull(row.at(4))});
             total += m_towns.back().population;
             m_cumulative.push_back(total);
@@ -175,15 +138,15 @@ public:
             return NameSearch(surname, "", TypicalPlace());
         }
         if (kind < 65) {
-            const std::string& surname = m_random.Any(m_surnames);
+            const std::string& surname = Any(m_random, m_surnames);
             const std::string typed = m_random.Percent(60) ? surname : Prefix(surname, 2 + m_random.Below(4));
             const std::string givenName =
-                m_random.Percent(25) ? Prefix(m_random.Any(m_givenNames), 3 + m_random.Below(8)) : "";
+                m_random.Percent(25) ? Prefix(Any(m_random, m_givenNames), 3 + m_random.Below(8)) : "";
             return NameSearch(typed, givenName, TypicalPlace());
         }
-        std::string street = m_random.Percent(50) ? m_random.Any(m_knownStreets) : m_random.Any(m_surnames);
+        std::string street = m_random.Percent(50) ? Any(m_random, m_knownStreets) : Any(m_random, m_surnames);
         if (m_random.Percent(60)) {
-            street = m_random.Any(m_streetKinds) + " " + street;
+            street = Any(m_random, m_streetKinds) + " " + street;
         }
         const unsigned houseNumber = m_random.Percent(40) ? 1 + static_cast<unsigned>(m_random.Below(60)) : 0;
         return AddressSearch(street, houseNumber, TownByPopulation());
@@ -191,12 +154,12 @@ public:
 
     std::string Heavy()
     {
-        const std::string place = m_random.Percent(50) ? m_random.Any(m_regions) : m_random.Any(m_biggest);
+        const std::string place = m_random.Percent(50) ? Any(m_random, m_regions) : Any(m_random, m_biggest);
         if (m_random.Percent(65)) {
-            const std::string& surname = m_random.Any(m_surnames);
+            const std::string& surname = Any(m_random, m_surnames);
             return NameSearch(Prefix(surname, 1 + m_random.Below(3)), "", place);
         }
-        const std::string& kind = m_random.Any(m_streetKinds);
+        const std::string& kind = Any(m_random, m_streetKinds);
         const std::string street = m_random.Percent(50) ? kind : Prefix(kind, 1 + m_random.Below(kind.size() - 1));
         const unsigned houseNumber = m_random.Percent(30) ? 1 + static_cast<unsigned>(m_random.Below(60)) : 0;
         return AddressSearch(street, houseNumber, place);
@@ -206,7 +169,7 @@ private:
     std::string TypicalPlace()
     {
         const unsigned kind = static_cast<unsigned>(m_random.Below(100));
-        return kind < 70 ? TownByPopulation() : kind < 85 ? m_random.Any(m_regions) : m_random.Any(m_provinces);
+        return kind < 70 ? TownByPopulation() : kind < 85 ? Any(m_random, m_regions) : Any(m_random, m_provinces);
     }
 
     const std::string& TownByPopulation()
@@ -217,7 +180,7 @@ private:
             .name;
     }
 
-    Random m_random {0x4D4958}; // "MIX"
+    DemoRandom m_random {0x4D4958}; // "MIX"
     std::vector<std::string> m_surnames;
     std::vector<std::string> m_givenNames;
     std::vector<std::string> m_streetKinds;

@@ -1,6 +1,7 @@
 #include "directory/fill/demo_directory.h"
 
 #include "directory/fill/demo_lists.h"
+#include "directory/fill/demo_random.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,53 +17,12 @@ namespace {
 
 constexpr std::uint64_t kSeed = 0x52554252'49434F4E; // "RUBRICON"
 
-// SplitMix64: the standard library's distributions differ between
-// implementations, so the demo draws its own numbers.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : m_state(seed) {}
-
-    std::uint64_t Next()
-    {
-        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-        return z ^ (z >> 31);
-    }
-    std::size_t Below(std::size_t bound) { return static_cast<std::size_t>(Next() % bound); }
-    bool Percent(unsigned percent) { return Below(100) < percent; }
-    double Unit() { return static_cast<double>(Next() >> 11) / 9007199254740992.0; }
-
-private:
-    std::uint64_t m_state;
-};
-
-std::vector<std::vector<std::string>> Rows(std::string_view list)
-{
-    std::vector<std::vector<std::string>> rows;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        const std::size_t end = std::min(list.find('\n', start), list.size());
-        const std::string_view line = list.substr(start, end - start);
-        if (!line.empty()) {
-            std::vector<std::string> row;
-            std::size_t from = 0;
-            while (from <= line.size()) {
-                const std::size_t tab = std::min(line.find('\t', from), line.size());
-                row.emplace_back(line.substr(from, tab - from));
-                from = tab + 1;
-            }
-            rows.push_back(std::move(row));
-        }
-        start = end + 1;
-    }
-    return rows;
-}
+using Random = DemoRandom;
 
 std::vector<std::string> Column(std::string_view list)
 {
     std::vector<std::string> values;
-    for (auto& row : Rows(list)) {
+    for (auto& row : ListRows(list)) {
         values.push_back(std::move(row.front()));
     }
     return values;
@@ -111,7 +71,7 @@ struct Town {
 std::vector<Town> Towns()
 {
     std::vector<Town> towns;
-    for (const auto& row : Rows(ComuniList())) {
+    for (const auto& row : ListRows(ComuniList())) {
         Town town {row[kTownName],    row[kTownProvince], row[kTownRegion], {}, std::stoull(row[kTownPopulation]),
                    row[kTownAreaCode]};
         const std::string& caps = row[kTownCaps];

@@ -1,5 +1,7 @@
 #include "directory/fill/demo_lists.h"
 
+#include <algorithm>
+
 // Each list file goes into the read-only data as it is, between two symbols.
 #define RUBRICON_EMBED(symbol, file)                                                                                   \
     __asm__(                                                                                                           \
@@ -37,5 +39,27 @@ RUBRICON_LIST(NomiFemminiliList, rubricon_nomi_femminili)
 RUBRICON_LIST(TipiStradaList, rubricon_tipi_strada)
 RUBRICON_LIST(VieNoteList, rubricon_vie_note)
 RUBRICON_LIST(AttivitaList, rubricon_attivita)
+
+std::vector<std::vector<std::string>> ListRows(std::string_view list)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < list.size()) {
+        const std::size_t end = std::min(list.find('\n', start), list.size());
+        const std::string_view line = list.substr(start, end - start);
+        if (!line.empty()) {
+            std::vector<std::string> row;
+            std::size_t from = 0;
+            while (from <= line.size()) {
+                const std::size_t tab = std::min(line.find('\t', from), line.size());
+                row.emplace_back(line.substr(from, tab - from));
+                from = tab + 1;
+            }
+            rows.push_back(std::move(row));
+        }
+        start = end + 1;
+    }
+    return rows;
+}
 
 } // namespace rubricon::directory

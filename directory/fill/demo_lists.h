@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The lists the demo directory is drawn from, built into the program so
 // that `demo` needs no files beside it (directory/data/*.tsv).
@@ -14,5 +16,8 @@ std::string_view NomiFemminiliList();
 std::string_view TipiStradaList();
 std::string_view VieNoteList();
 std::string_view AttivitaList();
+
+// The rows of a list, each split at its tabs; empty lines are no rows.
+std::vector<std::vector<std::string>> ListRows(std::string_view list);
 
 } // namespace rubricon::directory
