@@ -213,7 +213,8 @@ LookupRequest ParseCommandLine(const std::vector<std::string>& arguments)
         },
         "");
     CLI::Option* limitOption =
-        program.add_option("--limite", limit, "tempo massimo di ogni ricerca (agi: 3 secondi se non indicato)")
+        program
+            .add_option("--limite", limit, "tempo massimo di ogni ricerca (se non indicato: agi 3 secondi, ascolta 10)")
             ->type_name("SECONDI")
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
             ->check(Refusing(notNaN & CLI::Range(std::numeric_limits<double>::denorm_min(), kLongestLimitSeconds),

@@ -1,8 +1,8 @@
 #include "engine/build_config.h"
+#include "engine/calls/monitor_follower.h"
 #include "engine/text/text_rules.h"
 #include "lookup/caller_id/call_listener.h"
 #include "lookup/caller_id/call_monitor.h"
-#include "lookup/caller_id/monitor_connection.h"
 #include "lookup/command_line.h"
 #include "loopback.h"
 #include "piped_program.h"
@@ -15,6 +15,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -34,46 +35,6 @@ using test::Reply;
 using test::ScopedTempFolder;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
-
-TEST(ReadMonitorLine, OnlyIncomingCallsWithACaller)
-{
-    struct Case {
-        const char* name;
-        std::string line;
-        std::optional<std::string> time, caller;
-    };
-    const Case cases[] = {
-        {"ring", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;", "16.12.26 14:03:11", "0612345678"},
-        {"ring with CR", "16.12.26 14:03:11;RING;1;3471234567;5551234;SIP1;\r", "16.12.26 14:03:11", "3471234567"},
-        {"ring from abroad", "01.01.27 00:00:00;RING;2;+33142685300;5551234;SIP0;", "01.01.27 00:00:00",
-         "+33142685300"},
-        {"withheld caller", "16.12.26 14:03:11;RING;0;;5551234;SIP0;", "16.12.26 14:03:11", ""},
-        {"outgoing call", "16.12.26 14:03:11;CALL;0;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
-        {"connect", "16.12.26 14:03:15;CONNECT;0;0;0612345678;", std::nullopt, std::nullopt},
-        {"disconnect", "16.12.26 14:04:15;DISCONNECT;0;60;", std::nullopt, std::nullopt},
-        {"missing last separator", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0", std::nullopt, std::nullopt},
-        {"a field too many", "16.12.26 14:03:11;RING;0;0612345678;5551234;SIP0;x;", std::nullopt, std::nullopt},
-        {"letters in the caller", "16.12.26 14:03:11;RING;0;06\x1B[2J;5551234;SIP0;", "16.12.26 14:03:11", "06\x1B[2J"},
-        {"a caller too long", "16.12.26 14:03:11;RING;0;" + std::string(21, '1') + ";5551234;SIP0;",
-         "16.12.26 14:03:11", std::string(21, '1')},
-        {"a foreign number written with blanks", "16.12.26 14:03:11;RING;0;+44 20 7946 0958;5551234;SIP0;",
-         "16.12.26 14:03:11", "+44 20 7946 0958"},
-        {"a bad time", "16.12.2026 14:03;RING;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
-        {"a bad id", "16.12.26 14:03:11;RING;x;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
-        {"ring in lower case", "16.12.26 14:03:11;ring;0;0612345678;5551234;SIP0;", std::nullopt, std::nullopt},
-        {"empty", "", std::nullopt, std::nullopt},
-        {"only separators", ";;;;;;", std::nullopt, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto ring = ReadMonitorLine(c.line);
-        ASSERT_EQ(ring.has_value(), c.caller.has_value());
-        if (ring) {
-            EXPECT_EQ(ring->time, c.time);
-            EXPECT_EQ(ring->caller, c.caller);
-        }
-    }
-}
 
 TEST(ParseMonitorAddress, HostAndPort)
 {
@@ -132,11 +93,13 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
         return std::nullopt;
     };
     std::ostringstream out, err, json, jsonErr;
+    ListenerOutput text {false, out, err};
+    ListenerOutput jsonText {true, json, jsonErr};
     for (const char* line :
          {"16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", "16.12.26 14:03:12;CALL;0;0;0511234567;5551234;SIP0;",
           "16.12.26 14:04:00;RING;1;0519999999;5551234;SIP0;", "16.12.26 14:05:00;RING;2;+33142685300;5551234;SIP0;"}) {
-        HandleMonitorLine(line, look, notify, false, out, err);
-        HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
+        HandleMonitorLine(line, look, notify, text);
+        HandleMonitorLine(line, look, nullptr, jsonText);
     }
     EXPECT_EQ(out.str(),
               "16.12.26 14:03:11\t0511234567\tCaffè \"Roma\"\n"
@@ -171,11 +134,13 @@ TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
         return std::nullopt;
     };
     std::ostringstream out, err, json, jsonErr;
+    ListenerOutput text {false, out, err};
+    ListenerOutput jsonText {true, json, jsonErr};
     for (const std::string& caller :
          std::vector<std::string> {"+44 20 7946 0958", "", "06\x1B[2J", std::string(5000, '1'), "Caff\xE8"}) {
         const std::string line = "16.12.26 14:03:11;RING;0;" + caller + ";5551234;SIP0;";
-        HandleMonitorLine(line, look, notify, false, out, err);
-        HandleMonitorLine(line, look, nullptr, true, json, jsonErr);
+        HandleMonitorLine(line, look, notify, text);
+        HandleMonitorLine(line, look, nullptr, jsonText);
     }
     EXPECT_EQ(looked, std::vector<std::string> {});
     EXPECT_EQ(out.str(),
@@ -301,6 +266,22 @@ ScriptedReply Directory(const std::string& request)
     return Reply(200, ReplaceAll(kWorkedExample, "Pasticceria Aurora", "Titolare " + asked));
 }
 
+// The next count lines of a listener, sorted: calls looked up at once are printed as their lookups end.
+std::vector<std::string> SortedLines(PipedProgram& listener, std::size_t count)
+{
+    std::vector<std::string> lines;
+    while (lines.size() < count) {
+        const auto line = listener.ReadLine();
+        if (!line) {
+            ADD_FAILURE() << "after " << lines.size() << " lines; standard error: " << listener.Errors();
+            break;
+        }
+        lines.push_back(*line);
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
 {
     const ScopedTempFolder temp;
@@ -321,17 +302,11 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
                           temp.Path());
-    std::vector<std::string> lines;
-    for (int i = 0; i < 5; ++i) {
-        const auto line = listener.ReadLine();
-        ASSERT_TRUE(line) << "after " << i << " lines; standard error: " << listener.Errors();
-        lines.push_back(*line);
-    }
-    EXPECT_EQ(lines, (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
-                                                "16.12.26 09:00:02\t\tsconosciuto",
-                                                "16.12.26 09:00:04\t0519999999\tsconosciuto",
-                                                "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
-                                                "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"}));
+    EXPECT_EQ(SortedLines(listener, 5),
+              (std::vector<std::string> {
+                  "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567", "16.12.26 09:00:02\t\tsconosciuto",
+                  "16.12.26 09:00:04\t0519999999\tsconosciuto", "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
+                  "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"}));
     EXPECT_EQ(monitor.Accepted(), 2);
     // It never ends on its own.
     EXPECT_EQ(listener.ReadLine(200ms), std::nullopt);
@@ -340,10 +315,11 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
     for (const auto& request : services.Requests()) {
         requests.push_back(request.substr(0, request.find(" HTTP/1.1")));
     }
+    std::sort(requests.begin(), requests.end());
     EXPECT_EQ(requests, (std::vector<std::string> {"GET /it/italy/Inverse.aspx?qPhone=051+1234567",
                                                    "GET /it/italy/Inverse.aspx?qPhone=051+9999999",
-                                                   "GET /it/italy/Inverse.aspx?qPhone=347+1234567",
-                                                   "GET /it/italy/Inverse.aspx?qPhone=06+12345678"}));
+                                                   "GET /it/italy/Inverse.aspx?qPhone=06+12345678",
+                                                   "GET /it/italy/Inverse.aspx?qPhone=347+1234567"}));
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& word)
@@ -353,6 +329,41 @@ std::size_t Occurrences(const std::string& text, const std::string& word)
         ++count;
     }
     return count;
+}
+
+// A reverse host that never answers one number holds back only that
+// call's line, and only for the default bound, as the packaged unit runs it.
+TEST(Ascolta, NoCallWaitsForAnotherCallsLookup)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer services;
+    services.AnswerWith([](const std::string& request) {
+        if (request.find("qPhone=051+9999999") != std::string::npos) {
+            ScriptedReply silent;
+            silent.hang = true;
+            return silent;
+        }
+        return Directory(request);
+    });
+    const ScriptedCallMonitor monitor(
+        {"16.12.26 09:00:01;RING;1;0519999999;5551234;SIP0;\n"
+         "16.12.26 09:00:02;RING;2;0511234567;5551234;SIP0;\n"
+         "16.12.26 09:00:03;RING;3;3471234567;5551234;SIP0;\n"});
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE, {"ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "LC_MESSAGES=it_IT.UTF-8"},
+                          temp.Path());
+    EXPECT_EQ(SortedLines(listener, 2),
+              (std::vector<std::string> {"16.12.26 09:00:02\t0511234567\tTitolare 051+1234567",
+                                         "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567"}));
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0519999999\tsconosciuto");
+    const std::string late = "0519999999: La ricerca non si è conclusa entro il tempo limite";
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < until && Occurrences(listener.Errors(), late) < 1) {
+        std::this_thread::sleep_for(20ms);
+    }
+    listener.Kill();
+    EXPECT_EQ(Occurrences(listener.Errors(), late), 1u) << listener.Errors();
 }
 
 TEST(Ascolta, KeepsTryingARouterThatIsDown)
@@ -672,10 +683,11 @@ TEST(Ascolta, NotificationsThatCannotBeShownAreToldOnce)
         PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
                               {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())}, environment,
                               bare.Folder());
-        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
-        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
-        // Once the third call is printed, the second call's notification has been tried.
-        EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567");
+        // Each call's notification is tried before its line is printed.
+        EXPECT_EQ(SortedLines(listener, 3),
+                  (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+                                             "16.12.26 09:00:02\t0519999999\tsconosciuto",
+                                             "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567"}));
         listener.Kill();
         const std::string errors = listener.Errors();
         EXPECT_EQ(Occurrences(errors, c.told), 1u) << errors;
@@ -692,12 +704,13 @@ TEST(Ascolta, NotifiesOnTheSessionBus)
         {"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
          "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
     const auto listener = NotifyingListener(monitor, services, bus);
-    EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567");
-    EXPECT_EQ(listener->ReadLine(), "16.12.26 09:00:02\t0519999999\tsconosciuto");
-    // Each line is printed before its notification is sent.
-    EXPECT_EQ(bus.Notifications().CallsOnceThereAre(2),
-              (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
-                                         "rubricon-lookup|sconosciuto|0519999999"}));
+    EXPECT_EQ(SortedLines(*listener, 2),
+              (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+                                         "16.12.26 09:00:02\t0519999999\tsconosciuto"}));
+    auto notifications = bus.Notifications().CallsOnceThereAre(2);
+    std::sort(notifications.begin(), notifications.end());
+    EXPECT_EQ(notifications, (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
+                                                        "rubricon-lookup|sconosciuto|0519999999"}));
     listener->Kill();
     EXPECT_EQ(Occurrences(listener->Errors(), "notifica"), 0u) << listener->Errors();
 }

@@ -1,12 +1,13 @@
 #include "lookup/caller_id/call_listener.h"
 
+#include "engine/calls/monitor_event.h"
 #include "engine/text/cp1252.h"
 #include "engine/text/errors.h"
-#include "lookup/caller_id/call_monitor.h"
 #include "lookup/lookups/whole_number.h"
 #include "lookup/output/caller_output.h"
 
 #include <memory>
+#include <sstream>
 
 namespace rubricon::lookup {
 
@@ -25,22 +26,22 @@ std::string Printable(const std::string& field)
 
 } // namespace
 
-void HandleMonitorLine(const std::string& line, const LookFunction& look, const NotifyFunction& notify, bool json,
-                       std::ostream& out, std::ostream& err)
+void HandleMonitorLine(const std::string& line, const LookFunction& look, const NotifyFunction& notify,
+                       ListenerOutput& output)
 {
-    const auto ring = ReadMonitorLine(line);
-    if (!ring) {
+    const auto ring = ReadMonitorEvent(line);
+    if (!ring || ring->kind != MonitorEvent::Kind::ring) {
         return;
     }
     const auto started = LookupClock::now();
-    const bool withheld = ring->caller.empty();
+    const bool withheld = ring->number.empty();
     std::optional<WholeNumber> whole;
     CallerAnswer answer;
     if (withheld) {
         answer.message = kWithheld;
     } else {
         try {
-            whole = SplitWholeNumber(ring->caller);
+            whole = SplitWholeNumber(ring->number);
             answer = look(whole->prefix, whole->number, started);
         } catch (const Error& error) {
             // A foreign, invalid or garbled number is never sent to the site.
@@ -49,35 +50,43 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
     }
     const bool found = answer.outcome == LookupOutcome::found && !answer.contact.name.empty();
     const std::string name = found ? answer.contact.name : kUnknownCaller;
-    const std::string caller = Printable(ring->caller);
-    if (json) {
-        out << JsonText(CallerObject({{"ora", ring->time}, {"chiamante", Cp1252ToUtf8(ring->caller)}}, answer, whole))
+    const std::string caller = Printable(ring->number);
+    std::ostringstream out, err;
+    if (output.json) {
+        out << JsonText(CallerObject({{"ora", ring->time}, {"chiamante", Cp1252ToUtf8(ring->number)}}, answer, whole))
             << "\n";
     } else {
-        out << TabLine({ring->time, ring->caller, name});
+        out << TabLine({ring->time, ring->number, name});
         if (answer.outcome != LookupOutcome::found && !withheld) {
-            err << TabLine({ring->caller + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});
+            err << TabLine({ring->number + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});
         }
     }
-    out << std::flush;
     if (notify) {
         const std::string town = found ? answer.contact.town : std::string();
         const std::string body =
             (withheld ? "numero nascosto" : caller) + (town.empty() ? "" : "\n" + Cp1252ToUtf8(town));
         if (const auto why = notify(Cp1252ToUtf8(name), body)) {
-            err << "rubricon-lookup ascolta: " << *why << "\n" << std::flush;
+            err << "rubricon-lookup ascolta: " << *why << "\n";
         }
     }
+    const std::lock_guard lock(output.writing);
+    output.out << out.str() << std::flush;
+    output.err << err.str() << std::flush;
 }
 
 NotifyFunction ToldOnce(const NotifyFunction& notify)
 {
-    auto told = std::make_shared<bool>(false);
+    struct Told {
+        std::mutex mutex;
+        bool told = false;
+    };
+    auto told = std::make_shared<Told>();
     return [notify, told](const std::string& title, const std::string& body) -> std::optional<std::string> {
         auto why = notify(title, body);
+        const std::lock_guard lock(told->mutex);
         // Told again only once notifications have worked in between.
-        const bool tellNow = why && !*told;
-        *told = why.has_value();
+        const bool tellNow = why && !told->told;
+        told->told = why.has_value();
         return tellNow ? why : std::nullopt;
     };
 }

@@ -1,5 +1,6 @@
 #include "lookup/lookups/lookup_command.h"
 
+#include "engine/calls/monitor_event.h"
 #include "engine/lookup/lookup_engine.h"
 #include "engine/text/cp1252.h"
 #include "engine/text/errors.h"
@@ -10,11 +11,13 @@
 #include "lookup/caller_id/monitor_connection.h"
 #include "lookup/command_line.h"
 #include "lookup/lookups/caller_lookup.h"
+#include "lookup/lookups/caller_lookup_pool.h"
 #include "lookup/lookups/number_list.h"
 #include "lookup/lookups/whole_number.h"
 #include "lookup/output/output_format.h"
 
 #include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -24,6 +27,8 @@ namespace {
 
 // Caller ID must never hold a ringing call.
 constexpr std::chrono::milliseconds kAgiLimit {3000};
+// A silent reverse host must not keep a call's line back for ever.
+constexpr std::chrono::milliseconds kListenLimit {10000};
 
 std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
 {
@@ -136,14 +141,29 @@ int Agi(const LookupRequest& request, const Hosts& hosts, std::istream& in, std:
     return kExitSuccess;
 }
 
-[[noreturn]] void Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
+// Each ringing call is looked up on a thread of its own, so that its line never waits for another call's lookup.
+int Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, std::ostream& err)
 {
     const MonitorAddress address = ParseMonitorAddress(request.values[0]);
-    CallerLookup lookup(hosts, request.proxy, request.limit, err);
-    const LookFunction look = LookThrough(lookup);
+    CallerLookupPool lookups(hosts, request.proxy, request.limit.value_or(kListenLimit), err);
+    const LookFunction look = [&lookups](const std::string& prefix, const std::string& number,
+                                         LookupClock::time_point started) {
+        return lookups.Look(prefix, number, started);
+    };
     const NotifyFunction notify = request.notify ? ToldOnce(ShowNotification) : NotifyFunction();
+    ListenerOutput output {request.json, out, err};
     FollowCallMonitor(
-        address, [&](const std::string& line) { HandleMonitorLine(line, look, notify, request.json, out, err); }, err);
+        address,
+        [&](const std::string& line) {
+            const auto event = ReadMonitorEvent(line);
+            if (!event || event->kind != MonitorEvent::Kind::ring) {
+                return;
+            }
+            // Detached: the process ends only by a signal, so what the thread uses here outlives it.
+            std::thread([&, line] { HandleMonitorLine(line, look, notify, output); }).detach();
+        },
+        err, output.writing);
+    return kExitError;
 }
 
 } // namespace
@@ -168,7 +188,7 @@ int RunLookup(const std::vector<std::string>& arguments, const Hosts& hosts, std
             return RunNumberList(LookThrough(lookup), in, out, err, request.json, ::isatty(STDERR_FILENO) == 1);
         }
         case Command::agi: return Agi(request, hosts, in, out, err);
-        case Command::ascolta: Listen(request, hosts, out, err);
+        case Command::ascolta: return Listen(request, hosts, out, err);
         case Command::nome:
         case Command::indirizzo:
         case Command::aggiornamenti: return Search(request, hosts, out, err);
