@@ -142,16 +142,19 @@ void CallListWindow::TakeLine(const QByteArray& line)
     stored.call = *call;
     m_model.Put(stored);
     emit callsChanged();
-    if (known == m_rows.end() && call->direction == Call::Direction::incoming) {
+    if (known != m_rows.end()) {
+        return;
+    }
+    if (!call->number.empty()) {
+        m_lookups.Look(stored.id, call->number);
+    }
+    if (call->direction == Call::Direction::incoming) {
         Ringing(stored);
     }
 }
 
 void CallListWindow::Ringing(const StoredCall& call)
 {
-    if (!call.call.Withheld()) {
-        m_lookups.Look(call.id, call.call.number);
-    }
     if (m_settings.openListOnRing && !isVisible()) {
         // Beneath the windows in use: the list is there to be looked at, not typed into.
         setAttribute(Qt::WA_ShowWithoutActivating, true);
@@ -175,20 +178,22 @@ void CallListWindow::TakeAnswer(qint64 callId, const CallerName& name)
         return;
     }
     StoredCall stored = *row;
-    stored.name = name.found ? name.contact.name : std::string();
-    stored.town = name.found ? name.contact.town : name.place;
     if (name.found) {
-        m_contacts[callId] = name.contact;
+        stored.holder = name.contact;
+    } else {
+        stored.holder = Contact {};
+        stored.holder.town = name.place;
     }
-    m_store.Name(callId, stored.name, stored.town);
+    m_store.SetHolder(callId, stored.holder);
     m_model.Put(stored);
     emit callsChanged();
     if (m_cardOnAnswer.erase(callId) > 0) {
         ShowCardOf(stored, true);
     } else if (m_settings.ringShows == RingShows::notification && m_notifier &&
                stored.call.state == Call::State::ringing) {
-        m_notifier(stored.name.empty() ? QStringLiteral("sconosciuto") : FromWindows1252(stored.name),
-                   NumberText(stored) + (stored.town.empty() ? QString() : "\n" + FromWindows1252(stored.town)));
+        m_notifier(stored.holder.name.empty() ? QStringLiteral("sconosciuto") : FromWindows1252(stored.holder.name),
+                   NumberText(stored) +
+                       (stored.holder.town.empty() ? QString() : "\n" + FromWindows1252(stored.holder.town)));
     }
 }
 
@@ -203,15 +208,7 @@ TForm2& CallListWindow::CardWindow()
 void CallListWindow::ShowCardOf(const StoredCall& call, bool quietly)
 {
     TForm2& card = CardWindow();
-    const auto contact = m_contacts.find(call.id);
-    if (contact != m_contacts.end()) {
-        card.SetContact(contact->second);
-    } else {
-        Contact shown;
-        shown.name = call.name;
-        shown.town = call.town;
-        card.SetContact(shown);
-    }
+    card.SetContact(call.holder);
     card.SetCardText(CardField::numtel, ToWindows1252(NumberText(call)));
     if (!quietly) {
         card.ShowCard();
@@ -252,17 +249,15 @@ void CallListWindow::CopyNumber()
 void CallListWindow::CopyNameAndAddress()
 {
     const StoredCall* call = SelectedCall();
-    if (call == nullptr || call->name.empty()) {
+    if (call == nullptr || call->holder.name.empty()) {
         return;
     }
-    const auto contact = m_contacts.find(call->id);
-    QStringList lines {FromWindows1252(call->name)};
-    if (contact != m_contacts.end() && !contact->second.address.empty()) {
-        lines << FromWindows1252(contact->second.address)
-              << FromWindows1252(contact->second.cap + " " + contact->second.town).trimmed();
-    } else if (!call->town.empty()) {
-        lines << FromWindows1252(call->town);
+    const Contact& holder = call->holder;
+    QStringList lines {FromWindows1252(holder.name)};
+    if (!holder.address.empty()) {
+        lines << FromWindows1252(holder.address);
     }
+    lines << FromWindows1252(holder.cap + " " + holder.town).trimmed();
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
 }
 
@@ -281,7 +276,6 @@ void CallListWindow::ClearList()
         }
         m_store.Clear();
         m_rows.clear();
-        m_contacts.clear();
         m_cardOnAnswer.clear();
         m_model.SetCalls({});
         emit callsChanged();

@@ -79,8 +79,6 @@ private:
     rubricon::CallGrouping m_grouping;
     // The row of each call of this run, by the serial the grouping gave it.
     std::map<std::uint64_t, std::int64_t> m_rows;
-    // The whole holder of each call looked up in this run, for its card.
-    std::map<std::int64_t, rubricon::Contact> m_contacts;
     // Calls whose card waits for their lookup.
     std::set<std::int64_t> m_cardOnAnswer;
     rubricon::ui::MonitorLink m_link;

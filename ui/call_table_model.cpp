@@ -36,8 +36,8 @@ QString Text(const StoredCall& stored, int column)
     case CallTableModel::direction: return DirectionText(call);
     case CallTableModel::number:
         return call.Withheld() ? QString::fromLatin1(kWithheldCaller) : FromWindows1252(call.number);
-    case CallTableModel::name: return FromWindows1252(stored.name);
-    case CallTableModel::town: return FromWindows1252(stored.town);
+    case CallTableModel::name: return FromWindows1252(stored.holder.name);
+    case CallTableModel::town: return FromWindows1252(stored.holder.town);
     case CallTableModel::duration: return DurationText(call);
     default: return {};
     }

@@ -29,7 +29,10 @@ constexpr const char* kSchema =
     " answered INTEGER NOT NULL,"
     " seconds INTEGER NOT NULL,"
     " name TEXT NOT NULL DEFAULT '',"
-    " town TEXT NOT NULL DEFAULT '')";
+    " town TEXT NOT NULL DEFAULT '',"
+    " cap TEXT NOT NULL DEFAULT '',"
+    " address TEXT NOT NULL DEFAULT '',"
+    " map_link TEXT NOT NULL DEFAULT '')";
 
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
 
@@ -89,10 +92,15 @@ void CallStore::Update(std::int64_t id, const Call& call)
     update.Step();
 }
 
-void CallStore::Name(std::int64_t id, const std::string& name, const std::string& town)
+void CallStore::SetHolder(std::int64_t id, const Contact& holder)
 {
-    Statement update(*m_db, "UPDATE calls SET name = ?, town = ? WHERE id = ?");
-    update.Bind(1, name).Bind(2, town).Bind(3, id);
+    Statement update(*m_db, "UPDATE calls SET name = ?, town = ?, cap = ?, address = ?, map_link = ? WHERE id = ?");
+    update.Bind(1, holder.name)
+        .Bind(2, holder.town)
+        .Bind(3, holder.cap)
+        .Bind(4, holder.address)
+        .Bind(5, holder.mapLink)
+        .Bind(6, id);
     update.Step();
 }
 
@@ -100,7 +108,7 @@ std::vector<StoredCall> CallStore::All()
 {
     Statement select(*m_db,
                      "SELECT id, started_at, time, outgoing, state, number, own_number, answered, seconds, "
-                     "name, town FROM calls ORDER BY started_at DESC, id DESC");
+                     "name, town, cap, address, map_link FROM calls ORDER BY started_at DESC, id DESC");
     std::vector<StoredCall> calls;
     while (select.Step()) {
         StoredCall stored;
@@ -118,8 +126,12 @@ std::vector<StoredCall> CallStore::All()
         stored.call.ownNumber = select.Text(6);
         stored.call.answered = select.Integer(7) != 0;
         stored.call.durationSeconds = static_cast<long>(select.Integer(8));
-        stored.name = select.Text(9);
-        stored.town = select.Text(10);
+        stored.holder.name = select.Text(9);
+        stored.holder.phone = stored.call.number;
+        stored.holder.town = select.Text(10);
+        stored.holder.cap = select.Text(11);
+        stored.holder.address = select.Text(12);
+        stored.holder.mapLink = select.Text(13);
         calls.push_back(std::move(stored));
     }
     return calls;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/calls/call_grouping.h"
+#include "engine/pages/contact.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,9 +20,9 @@ struct StoredCall {
     Call call;
     // When this machine saw it start, in seconds since 1970: what retention counts from.
     std::int64_t startedAt = 0;
-    // As looked up, Windows-1252; empty until a lookup found them.
-    std::string name;
-    std::string town;
+    // The holder as looked up, Windows-1252; when the directory knows none,
+    // only the town, which then holds the number's district or "cellulare".
+    Contact holder;
 };
 
 // The calls kept in an SQLite file of the user's own, newest first. A
@@ -34,10 +35,10 @@ public:
     CallStore& operator=(const CallStore&) = delete;
     ~CallStore();
 
-    // Returns the id that Update and Name take.
+    // Returns the id that Update and SetHolder take.
     std::int64_t Add(const Call& call, std::int64_t startedAt);
     void Update(std::int64_t id, const Call& call);
-    void Name(std::int64_t id, const std::string& name, const std::string& town);
+    void SetHolder(std::int64_t id, const Contact& holder);
     std::vector<StoredCall> All();
     // Removes the calls older than days before now; returns how many.
     int Prune(std::int64_t now, int days);

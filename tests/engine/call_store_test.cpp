@@ -46,7 +46,8 @@ TEST(CallStore, TheListSurvivesARestart)
         answered.answered = true;
         answered.durationSeconds = 42;
         store.Update(id, answered);
-        store.Name(id, "Caff\xE8 D'Amico", "Forl\xEC (FC)");
+        store.SetHolder(id, Contact {"Caff\xE8 D'Amico", "0511234567", "Forl\xEC (FC)", "47121", "Via dell'Orto, 2",
+                                     "https://mappa/?q=1"});
         Call dialled;
         dialled.direction = Call::Direction::outgoing;
         dialled.state = Call::State::dialling;
@@ -65,8 +66,11 @@ TEST(CallStore, TheListSurvivesARestart)
     EXPECT_EQ(calls[1].call.state, Call::State::ended);
     EXPECT_TRUE(calls[1].call.answered);
     EXPECT_EQ(calls[1].call.durationSeconds, 42);
-    EXPECT_EQ(calls[1].name, "Caff\xE8 D'Amico");
-    EXPECT_EQ(calls[1].town, "Forl\xEC (FC)");
+    EXPECT_EQ(calls[1].holder.name, "Caff\xE8 D'Amico");
+    EXPECT_EQ(calls[1].holder.town, "Forl\xEC (FC)");
+    EXPECT_EQ(calls[1].holder.cap, "47121");
+    EXPECT_EQ(calls[1].holder.address, "Via dell'Orto, 2");
+    EXPECT_EQ(calls[1].holder.mapLink, "https://mappa/?q=1");
     EXPECT_EQ(calls[1].startedAt, kNow - 60);
     EXPECT_TRUE(calls[2].call.Withheld());
     EXPECT_FALSE(calls[2].call.Missed());
@@ -104,7 +108,7 @@ TEST(CallStore, ClearingLeavesNoCallerOnDisk)
     CallStore store(path);
     for (int i = 0; i < 300; ++i) {
         const auto id = store.Add(Incoming("05198765" + std::to_string(10 + i % 90)), kNow - i);
-        store.Name(id, "Rossi Mario Segreto", "Bologna (BO)");
+        store.SetHolder(id, Contact {"Rossi Mario Segreto", "", "Bologna (BO)", "40124", "Via Nascosta, 9", ""});
     }
     ASSERT_NE(test::ReadWholeFile(path).find("05198765"), std::string::npos);
     store.Clear();
@@ -114,6 +118,7 @@ TEST(CallStore, ClearingLeavesNoCallerOnDisk)
         const std::string bytes = test::ReadWholeFile(folder.File(name));
         EXPECT_EQ(bytes.find("05198765"), std::string::npos);
         EXPECT_EQ(bytes.find("Segreto"), std::string::npos);
+        EXPECT_EQ(bytes.find("Nascosta"), std::string::npos);
     }
     // The list goes on working.
     store.Add(Incoming("0511234567"), kNow);

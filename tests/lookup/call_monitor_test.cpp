@@ -7,6 +7,7 @@
 #include "loopback.h"
 #include "piped_program.h"
 #include "scoped_temp_folder.h"
+#include "scripted_call_monitor.h"
 #include "scripted_http_server.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ using test::PipedProgram;
 using test::ReadWholeFile;
 using test::Reply;
 using test::ScopedTempFolder;
+using test::ScriptedCallMonitor;
 using test::ScriptedHttpServer;
 using test::ScriptedReply;
 
@@ -191,62 +193,6 @@ TEST(ToldOnce, AFailureIsToldAgainOnlyAfterASuccess)
     EXPECT_EQ(told, (std::vector<std::optional<std::string>> {"nessun servizio", std::nullopt, std::nullopt,
                                                               std::nullopt, "nessun servizio", std::nullopt}));
 }
-
-// A router's call monitor on 127.0.0.1: each connection gets its lines;
-// all but the last are then dropped, the last is held until the end.
-class ScriptedCallMonitor {
-public:
-    explicit ScriptedCallMonitor(std::vector<std::string> connections)
-        : m_listener(test::ListenOnLoopback(4)), m_connections(std::move(connections)), m_thread([this] { Serve(); })
-    {
-    }
-    ~ScriptedCallMonitor()
-    {
-        m_stopping = true;
-        ::shutdown(m_listener.fd, SHUT_RDWR);
-        m_thread.join();
-        ::close(m_listener.fd);
-    }
-    int Port() const { return m_listener.port; }
-    int Accepted() const { return m_accepted; }
-
-private:
-    void Serve()
-    {
-        int held = -1;
-        for (std::size_t i = 0; i < m_connections.size() && !m_stopping; ++i) {
-            const int fd = ::accept(m_listener.fd, nullptr, nullptr);
-            if (fd < 0) {
-                break;
-            }
-            ++m_accepted;
-            const std::string& text = m_connections[i];
-            (void)!::write(fd, text.data(), text.size());
-            if (i + 1 < m_connections.size()) {
-                ::close(fd);
-            } else {
-                held = fd;
-            }
-        }
-        // Anything else is refused until the test ends.
-        while (!m_stopping) {
-            const int fd = ::accept(m_listener.fd, nullptr, nullptr);
-            if (fd < 0) {
-                break;
-            }
-            ::close(fd);
-        }
-        if (held >= 0) {
-            ::close(held);
-        }
-    }
-
-    test::LoopbackListener m_listener;
-    std::vector<std::string> m_connections;
-    std::atomic<bool> m_stopping {false};
-    std::atomic<int> m_accepted {0};
-    std::thread m_thread;
-};
 
 const std::string kWorkedExample =
     ReadWholeFile(std::string(RUBRICON_FIXTURES_DIR) + "/reverse_lookup_worked_example.html");
