@@ -74,6 +74,12 @@ QList<WId> XWindowManager::Stacking() const
     return WindowsIn(m_root, "_NET_CLIENT_LIST_STACKING");
 }
 
+WId XWindowManager::ActiveWindow() const
+{
+    const QList<WId> active = WindowsIn(m_root, "_NET_ACTIVE_WINDOW");
+    return active.isEmpty() ? 0 : active.first();
+}
+
 int XWindowManager::CaptionSpace(WId window) const
 {
     // The client sits in the frame; the title bar is the frame's child with

@@ -21,6 +21,8 @@ public:
     bool Runs() const;
     // The windows it manages, bottom to top (_NET_CLIENT_LIST_STACKING).
     QList<WId> Stacking() const;
+    // The window it gave the keyboard to (_NET_ACTIVE_WINDOW); 0 for none.
+    WId ActiveWindow() const;
     // The width that the title bar of window's frame leaves for the caption;
     // 0 when the window has no such frame. Openbox draws the caption in a
     // child window of the title bar that is as wide as it may be.
