@@ -42,6 +42,17 @@ CallListWindow::CallListWindow(Hosts hosts, const std::string& storePath, QWidge
     m_filter.setSourceModel(&m_model);
     m_ui->callTable->setModel(&m_filter);
     m_ui->callTable->horizontalHeader()->setSectionsMovable(true);
+    m_ui->callTable->setWordWrap(false);
+    // Until the user sizes them, the columns fit what they show: a whole time, a whole number.
+    QFont bold = m_ui->callTable->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    m_ui->callTable->setColumnWidth(CallTableModel::time,
+                                    metrics.horizontalAdvance(QStringLiteral("88.88.88 88:88:88   ")));
+    m_ui->callTable->setColumnWidth(CallTableModel::number,
+                                    metrics.horizontalAdvance(QStringLiteral("Numero nascosto   ")));
+    m_ui->callTable->setColumnWidth(CallTableModel::name, metrics.horizontalAdvance(QStringLiteral("M")) * 18);
+    m_ui->callTable->setColumnWidth(CallTableModel::town, metrics.horizontalAdvance(QStringLiteral("M")) * 16);
 
     m_menu = new QMenu(this);
     m_menu->addAction(QStringLiteral("Apri &scheda"), this, &CallListWindow::OpenCard);

@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -91,6 +92,12 @@ private slots:
         window.Follow(MonitorAddress {"127.0.0.1", std::to_string(monitor.Port())});
         QTRY_COMPARE_WITH_TIMEOUT(Rows(window.Table()), kExpectedRows, 60000);
         QCOMPARE(monitor.Accepted(), 2);
+        // A picture of it for the note and the README.
+        if (const QString shots = QString::fromLocal8Bit(qgetenv("RUBRICON_SHOTS")); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            window.resize(900, 300);
+            QVERIFY(window.grab().save(shots + QStringLiteral("/chiamate.png")));
+        }
         QVERIFY(window.StatusText().startsWith(QStringLiteral("Collegato al monitor delle chiamate di 127.0.0.1:")));
         // Missed calls are marked by more than colour: the word, and bold type.
         const QModelIndex missed = window.Table()->model()->index(1, CallTableModel::number);

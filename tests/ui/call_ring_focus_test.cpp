@@ -69,11 +69,10 @@ private slots:
         QVERIFY(QApplication::focusWindow() != card->windowHandle());
         QVERIFY(!card->isActiveWindow());
 
-        // Pictures of both for the note and the README.
+        // A picture of the card for the note.
         const QString shots = QString::fromLocal8Bit(qgetenv("RUBRICON_SHOTS"));
         if (!shots.isEmpty()) {
             QDir().mkpath(shots);
-            QVERIFY(list.grab().save(shots + QStringLiteral("/chiamate.png")));
             QVERIFY(card->grab().save(shots + QStringLiteral("/scheda-squillo.png")));
         }
         other.kill();
