@@ -39,7 +39,8 @@ test=(
   nginx-light                   # the shipped TLS front of the directory service, started by its test
   clang-format-16               # the one format of every source file, checked before the build
   chromium                      # the real browser that the public pages' tests drive, headless
-  python3-vobject               # a real vCard reader for the entries the pages offer to save
+  python3-vobject               # a real vCard reader for the entries the pages offer to save and the call list's contacts
+  x11-utils                     # xmessage: another program holding the keyboard while a call rings
 )
 fuzz=(
   clang libclang-rt-14-dev      # libFuzzer

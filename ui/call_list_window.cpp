@@ -1,18 +1,22 @@
 #include "ui/call_list_window.h"
 
 #include "engine/calls/monitor_event.h"
+#include "engine/contacts/vcard.h"
 #include "ui/UnitResults.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
 #include "ui/pictures.h"
+#include "ui/save_dialog.h"
 #include "ui/windows1252.h"
 #include "ui_CallListWindow.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
+#include <QDir>
 #include <QHeaderView>
 #include <QMenu>
+#include <QSaveFile>
 #include <QSettings>
 
 using namespace rubricon;
@@ -58,7 +62,8 @@ CallListWindow::CallListWindow(Hosts hosts, const std::string& storePath, QWidge
     m_menu->addAction(QStringLiteral("Apri &scheda"), this, &CallListWindow::OpenCard);
     m_menu->addAction(QStringLiteral("Copia &numero"), this, &CallListWindow::CopyNumber);
     m_menu->addAction(QStringLiteral("Copia nominativo e &indirizzo"), this, &CallListWindow::CopyNameAndAddress);
-    m_menu->addAction(QStringLiteral("&Cerca di nuovo"), this, &CallListWindow::SearchAgain);
+    m_menu->addAction(QStringLiteral("Salva &contatto..."), this, &CallListWindow::SaveContact);
+    m_menu->addAction(QStringLiteral("Ce&rca di nuovo"), this, &CallListWindow::SearchAgain);
 
     connect(m_ui->searchBox, &QLineEdit::textChanged, &m_filter, &CallFilter::SetSearch);
     connect(m_ui->missedOnly, &QCheckBox::toggled, &m_filter, &CallFilter::SetMissedOnly);
@@ -270,6 +275,28 @@ void CallListWindow::CopyNameAndAddress()
     }
     lines << FromWindows1252(holder.cap + " " + holder.town).trimmed();
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+}
+
+void CallListWindow::SaveContact()
+{
+    RunHandler(this, [this] {
+        const StoredCall* call = SelectedCall();
+        if (call == nullptr || call->holder.name.empty()) {
+            return;
+        }
+        const auto path = SaveDialog::Ask(this, QDir::homePath(), FromWindows1252(call->holder.name) + ".vcf");
+        if (!path) {
+            return;
+        }
+        const std::string card = ContactVCard(call->holder);
+        QSaveFile file(*path);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(card.data(), static_cast<qint64>(card.size())) != static_cast<qint64>(card.size()) ||
+            !file.commit()) {
+            MessageBox::ShowError(this, QStringLiteral("Impossibile salvare il contatto in %1: %2")
+                                            .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        }
+    });
 }
 
 void CallListWindow::SearchAgain()

@@ -52,6 +52,8 @@ public:
     void OpenCard();
     void CopyNumber();
     void CopyNameAndAddress();
+    // The holder as a vCard, through the save dialog.
+    void SaveContact();
     void SearchAgain();
     void ClearList();
 

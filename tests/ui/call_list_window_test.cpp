@@ -4,6 +4,7 @@
 #include "ui/UnitResults.h"
 #include "ui/call_list_window.h"
 #include "ui/call_settings.h"
+#include "ui/save_dialog.h"
 #include "window_test_support.h"
 
 #include <QAbstractButton>
@@ -158,8 +159,28 @@ private slots:
         for (const QAction* action : window.ContextMenu()->actions()) {
             actions << action->text();
         }
-        QCOMPARE(actions,
-                 (QStringList {"Apri &scheda", "Copia &numero", "Copia nominativo e &indirizzo", "&Cerca di nuovo"}));
+        QCOMPARE(actions, (QStringList {"Apri &scheda", "Copia &numero", "Copia nominativo e &indirizzo",
+                                        "Salva &contatto...", "Ce&rca di nuovo"}));
+    }
+
+    // The holder goes out as a vCard where the save dialog says.
+    void SavesTheContact()
+    {
+        CallListWindow window(m_hosts, CallStorePath());
+        QTableView* table = window.Table();
+        table->setCurrentIndex(table->model()->index(1, 0));
+        const QString path = m_scope.TempFile(QStringLiteral("contatto.vcf"));
+        ui::SaveDialog::SetNextAnswer(path);
+        window.SaveContact();
+        QCOMPARE(ui::SaveDialog::LastAskedName(), QStringLiteral("D'Amico Niccolò.vcf"));
+        const QByteArray card = ReadWholeFile(path);
+        QVERIFY(card.startsWith("BEGIN:VCARD\r\nVERSION:4.0\r\nFN:D'Amico Niccolò\r\n"));
+        QVERIFY(card.contains("\r\nTEL;VALUE=uri:tel:+393471234567\r\n"));
+        QVERIFY(card.contains("\r\nADR:;;Via dell'Orto 21;San Donà di Piave;VE;30027;Italia\r\n"));
+        // A cancelled dialog writes nothing.
+        ui::SaveDialog::SetNextAnswer(std::nullopt);
+        window.SaveContact();
+        QCOMPARE(m_scope.messages.size(), 0);
     }
 
     // Enter on a call opens its card, from the keyboard alone.
