@@ -22,7 +22,7 @@ struct CallSettings {
     int daysKept = kDefaultDaysKept;
 };
 
-// The program's settings file, $XDG_CONFIG_HOME/rubricon/rubricon.conf.
+// The program's settings file, $XDG_CONFIG_HOME/rubricon/rubricon.ini.
 QSettings& ProgramSettings();
 
 CallSettings LoadCallSettings(QSettings& settings);
