@@ -10,6 +10,8 @@
 #include "ui/windows1252.h"
 #include "ui_CallListWindow.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -113,6 +115,11 @@ void CallListWindow::Follow(const MonitorAddress& address)
 void CallListWindow::SetNotifier(Notifier notifier)
 {
     m_notifier = std::move(notifier);
+}
+
+void CallListWindow::SetProxySource(std::function<CallerLookups::Proxy()> source)
+{
+    m_lookups.SetProxySource(std::move(source));
 }
 
 QTableView* CallListWindow::Table() const
@@ -323,7 +330,17 @@ void CallListWindow::ClearList()
 void CallListWindow::Prune()
 {
     m_store.Prune(QDateTime::currentSecsSinceEpoch(), m_settings.daysKept);
-    m_model.SetCalls(m_store.All());
+    std::vector<StoredCall> calls = m_store.All();
+    for (StoredCall& stored : calls) {
+        const bool ofThisRun =
+            std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& row) { return row.second == stored.id; });
+        // A call that a former run saw open had its end told while no list listened.
+        if (!ofThisRun && stored.call.state != Call::State::ended) {
+            stored.call.state = Call::State::ended;
+            m_store.Update(stored.id, stored.call);
+        }
+    }
+    m_model.SetCalls(std::move(calls));
     // A call that retention removed is added afresh should the router still tell of it.
     std::erase_if(m_rows, [this](const auto& row) { return m_model.Find(row.second) == nullptr; });
     emit callsChanged();

@@ -42,6 +42,8 @@ public:
     // Follows address for this run, whatever the settings say.
     void Follow(const rubricon::MonitorAddress& address);
     void SetNotifier(Notifier notifier);
+    // Where the callers' lookups learn the main window's proxy.
+    void SetProxySource(std::function<rubricon::ui::CallerLookups::Proxy()> source);
 
     QTableView* Table() const;
     QMenu* ContextMenu() const { return m_menu; }

@@ -80,18 +80,17 @@ CallerLookups::~CallerLookups()
     m_mailbox->owner = nullptr;
 }
 
-void CallerLookups::SetProxy(const std::string& host, int port)
+void CallerLookups::SetProxySource(std::function<Proxy()> source)
 {
-    m_proxyHost = host;
-    m_proxyPort = port;
+    m_proxySource = std::move(source);
 }
 
 void CallerLookups::Look(std::int64_t callId, const std::string& number)
 {
+    const Proxy proxy = m_proxySource ? m_proxySource() : Proxy {};
     // Detached: a lookup ends within the bound, and its answer finds the mailbox closed once the list is gone.
-    std::thread([mailbox = m_mailbox, hosts = m_hosts, host = m_proxyHost, port = m_proxyPort, bound = m_bound, callId,
-                 number] {
-        const CallerName name = LookUpCaller(hosts, host, port, bound, number);
+    std::thread([mailbox = m_mailbox, hosts = m_hosts, proxy, bound = m_bound, callId, number] {
+        const CallerName name = LookUpCaller(hosts, proxy.host, proxy.port, bound, number);
         const std::lock_guard lock(mailbox->mutex);
         if (CallerLookups* owner = mailbox->owner) {
             QMetaObject::invokeMethod(

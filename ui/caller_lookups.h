@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,13 @@ public:
     CallerLookups(Hosts hosts, std::chrono::milliseconds bound, QObject* parent = nullptr);
     ~CallerLookups() override;
 
-    // The proxy that the main window's editor set, as "host" and port; port 0 for none.
-    void SetProxy(const std::string& host, int port);
+    // The proxy that the main window's editor set: host and port, port 0 for none.
+    struct Proxy {
+        std::string host;
+        int port = 0;
+    };
+    // Asked at each lookup, on this object's thread, so that a proxy set meanwhile counts.
+    void SetProxySource(std::function<Proxy()> source);
     void Look(std::int64_t callId, const std::string& number);
 
 signals:
@@ -43,8 +49,7 @@ private:
     struct Mailbox;
     const Hosts m_hosts;
     const std::chrono::milliseconds m_bound;
-    std::string m_proxyHost;
-    int m_proxyPort = 0;
+    std::function<Proxy()> m_proxySource;
     std::shared_ptr<Mailbox> m_mailbox;
 };
 

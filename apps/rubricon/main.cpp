@@ -27,13 +27,21 @@ namespace {
 // The call list, made the first time it is needed so that a start without it opens no call store.
 class CallListOnDemand {
 public:
-    CallListOnDemand(rubricon::Hosts hosts, QSystemTrayIcon* tray) : m_hosts(std::move(hosts)), m_tray(tray) {}
+    CallListOnDemand(TForm1& mainWindow, rubricon::Hosts hosts, QSystemTrayIcon* tray)
+        : m_mainWindow(mainWindow), m_hosts(std::move(hosts)), m_tray(tray)
+    {
+    }
 
     CallListWindow& Window()
     {
         if (!m_window) {
             m_window = std::make_unique<CallListWindow>(m_hosts, rubricon::CallStorePath());
             m_window->ApplySettings(rubricon::ui::LoadCallSettings(rubricon::ui::ProgramSettings()));
+            // The callers go through the proxy that the main window's editor set.
+            m_window->SetProxySource([this] {
+                const auto& state = m_mainWindow.Engine().State();
+                return rubricon::ui::CallerLookups::Proxy {state.ProxyHost, state.ProxyPort};
+            });
             if (m_tray != nullptr) {
                 m_window->SetNotifier([tray = m_tray](const QString& title, const QString& body) {
                     tray->showMessage(title, body, QSystemTrayIcon::Information);
@@ -65,6 +73,7 @@ public:
     }
 
 private:
+    TForm1& m_mainWindow;
     rubricon::Hosts m_hosts;
     QSystemTrayIcon* m_tray;
     std::unique_ptr<CallListWindow> m_window;
@@ -110,7 +119,7 @@ int main(int argc, char* argv[])
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     }
-    CallListOnDemand calls(hosts, tray.get());
+    CallListOnDemand calls(Form1, hosts, tray.get());
     QMenu trayMenu;
     trayMenu.addAction(QStringLiteral("&Chiamate"), [&calls] { calls.Show(); });
     trayMenu.addAction(QStringLiteral("&Impostazioni delle chiamate..."), [&calls] { calls.EditSettings(); });

@@ -68,6 +68,13 @@ const QStringList kExpectedRows {
     "16.12.26 09:00:01|Entrata|0511234567|Bianchi Laura|Bologna (BO)|1:00",
 };
 
+// The same once the list has closed and opened again.
+const QStringList kAfterRestart = [] {
+    QStringList rows = kExpectedRows;
+    rows[0] = "16.12.26 09:07:00|Persa|3471111111||cellulare|";
+    return rows;
+}();
+
 } // namespace
 
 // The call list fed by a call monitor on 127.0.0.1 replaying recorded
@@ -112,10 +119,11 @@ private slots:
         QTRY_COMPARE(qobject_cast<QLineEdit*>(Child(card, "numtel"))->text(), QStringLiteral("3471111111"));
     }
 
+    // The call that was ringing when the list closed never heard its end: it stays as missed.
     void TheListSurvivesARestart()
     {
         CallListWindow window(m_hosts, CallStorePath());
-        QCOMPARE(Rows(window.Table()), kExpectedRows);
+        QCOMPARE(Rows(window.Table()), kAfterRestart);
     }
 
     void FilterAndSearch()
@@ -124,15 +132,16 @@ private slots:
         auto* search = qobject_cast<QLineEdit*>(Child(&window, "searchBox"));
         auto* missedOnly = qobject_cast<QAbstractButton*>(Child(&window, "missedOnly"));
         missedOnly->setChecked(true);
-        QCOMPARE(Rows(window.Table()), (QStringList {kExpectedRows[1], kExpectedRows[3], kExpectedRows[4]}));
+        QCOMPARE(Rows(window.Table()),
+                 (QStringList {kAfterRestart[0], kAfterRestart[1], kAfterRestart[3], kAfterRestart[4]}));
         search->setText(QStringLiteral("bologna"));
-        QCOMPARE(Rows(window.Table()), (QStringList {kExpectedRows[4]}));
+        QCOMPARE(Rows(window.Table()), (QStringList {kAfterRestart[4]}));
         missedOnly->setChecked(false);
-        QCOMPARE(Rows(window.Table()), (QStringList {kExpectedRows[4], kExpectedRows[5]}));
+        QCOMPARE(Rows(window.Table()), (QStringList {kAfterRestart[4], kAfterRestart[5]}));
         search->setText(QStringLiteral("nascosto"));
-        QCOMPARE(Rows(window.Table()), (QStringList {kExpectedRows[3]}));
+        QCOMPARE(Rows(window.Table()), (QStringList {kAfterRestart[3]}));
         search->clear();
-        QCOMPARE(Rows(window.Table()), kExpectedRows);
+        QCOMPARE(Rows(window.Table()), kAfterRestart);
     }
 
     // The clipboard is written only by the explicit actions.
@@ -223,7 +232,7 @@ private slots:
         window.ClearList();
         QCOMPARE(m_scope.messages.size(), 1);
         QCOMPARE(m_scope.messages.last().text, QStringLiteral("Cancellare tutte le chiamate dell'elenco?"));
-        QCOMPARE(Rows(window.Table()), kExpectedRows);
+        QCOMPARE(Rows(window.Table()), kAfterRestart);
         ui::MessageBox::AnswerNextQuestion(true);
         window.ClearList();
         QCOMPARE(Rows(window.Table()), QStringList {});
