@@ -138,6 +138,25 @@ protected:
     const ScopedTempFolder m_folder {false};
 };
 
+// The windowed program has no help to hold its completion to: its two options are listed here.
+TEST_F(Completion, Rubricon)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> words;
+        Answers answers;
+    } cases[] = {
+        {"both options", {"rubricon", "--"}, {"--chiamate", "--version"}},
+        {"one begun", {"rubricon", "--ch"}, {"--chiamate"}},
+        {"the router's address is typed", {"rubricon", "--chiamate", ""}, {}},
+        {"nothing after --version", {"rubricon", "--version", "--"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Complete("rubricon", c.words, m_folder.Path()), c.answers);
+    }
+}
+
 TEST_F(Completion, RubriconLookup)
 {
     struct Case {
