@@ -291,7 +291,10 @@ void CallListWindow::SaveContact()
         if (call == nullptr || call->holder.name.empty()) {
             return;
         }
-        const auto path = SaveDialog::Ask(this, QDir::homePath(), FromWindows1252(call->holder.name) + ".vcf");
+        // A name is no path: a slash in it would name a folder.
+        QString name = FromWindows1252(call->holder.name);
+        name.replace(QLatin1Char('/'), QLatin1Char('-'));
+        const auto path = SaveDialog::Ask(this, QDir::homePath(), name + ".vcf");
         if (!path) {
             return;
         }

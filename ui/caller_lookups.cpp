@@ -10,12 +10,16 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 namespace rubricon::ui {
 
 namespace {
+
+// More calls than a home has lines, ringing at once.
+constexpr int kMostLookupsAtOnce = 16;
 
 // The engine's front end on a lookup thread: the call list shows only the answer.
 class QuietPort : public WindowPort {
@@ -65,6 +69,7 @@ CallerName LookUpCaller(const Hosts& hosts, const std::string& proxyHost, int pr
 struct CallerLookups::Mailbox {
     std::mutex mutex;
     CallerLookups* owner = nullptr;
+    std::atomic<int> running {0};
 };
 
 CallerLookups::CallerLookups(Hosts hosts, std::chrono::milliseconds bound, QObject* parent)
@@ -87,10 +92,16 @@ void CallerLookups::SetProxySource(std::function<Proxy()> source)
 
 void CallerLookups::Look(std::int64_t callId, const std::string& number)
 {
+    // A flood of rings, from a router gone wrong or a stranger on its network, gets no more threads.
+    if (m_mailbox->running >= kMostLookupsAtOnce) {
+        return;
+    }
+    ++m_mailbox->running;
     const Proxy proxy = m_proxySource ? m_proxySource() : Proxy {};
     // Detached: a lookup ends within the bound, and its answer finds the mailbox closed once the list is gone.
     std::thread([mailbox = m_mailbox, hosts = m_hosts, proxy, bound = m_bound, callId, number] {
         const CallerName name = LookUpCaller(hosts, proxy.host, proxy.port, bound, number);
+        --mailbox->running;
         const std::lock_guard lock(mailbox->mutex);
         if (CallerLookups* owner = mailbox->owner) {
             QMetaObject::invokeMethod(

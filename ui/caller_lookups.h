@@ -24,7 +24,8 @@ struct CallerName {
 
 // Reverse lookups of the call list's numbers, the main window's own, each
 // on a thread of its own so that neither the windows nor another call wait
-// for it; each ends within the bound. The answer comes as a signal on this
+// for it; each ends within the bound, and past 16 at once a number is not
+// looked up. The answer comes as a signal on this
 // object's thread; one that comes after the object is gone is dropped.
 class CallerLookups : public QObject {
     Q_OBJECT

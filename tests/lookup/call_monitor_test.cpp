@@ -179,6 +179,16 @@ TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
                                                    "sconosciuto|Caffè"}));
 }
 
+// Past the most lookups at once, a call is still told, with why it was not looked up.
+TEST(HandleMonitorLine, WithoutALookupTheCallIsStillTold)
+{
+    std::ostringstream out, err;
+    ListenerOutput text {false, out, err};
+    HandleMonitorLine("16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", nullptr, nullptr, text);
+    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t0511234567\tsconosciuto\n");
+    EXPECT_EQ(err.str(), "0511234567: Troppe chiamate insieme: numero non cercato\n");
+}
+
 TEST(ToldOnce, AFailureIsToldAgainOnlyAfterASuccess)
 {
     std::vector<bool> works {false, false, false, true, false, false};

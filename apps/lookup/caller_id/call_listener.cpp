@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kUnknownCaller = "sconosciuto";
 constexpr const char* kWithheld = "Numero nascosto";
+constexpr const char* kTooManyCalls = "Troppe chiamate insieme: numero non cercato";
 
 // The caller field as one printable UTF-8 text, whatever the router put there.
 std::string Printable(const std::string& field)
@@ -42,7 +43,8 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
     } else {
         try {
             whole = SplitWholeNumber(ring->number);
-            answer = look(whole->prefix, whole->number, started);
+            answer = look ? look(whole->prefix, whole->number, started)
+                          : CallerAnswer {LookupOutcome::failed, {}, kTooManyCalls, std::nullopt};
         } catch (const Error& error) {
             // A foreign, invalid or garbled number is never sent to the site.
             answer.message = ErrorBoxText(error.what());

@@ -26,7 +26,8 @@ struct ListenerOutput {
 // with notify it is also shown on the desktop, just before it is printed.
 // An Italian number is looked up; a withheld, foreign or unusable one, and
 // one without a holder, is printed with the name "sconosciuto". Every other
-// line is ignored. Safe to run for several lines at once.
+// line is ignored. Without look the number is told but not looked up.
+// Safe to run for several lines at once.
 void HandleMonitorLine(const std::string& line, const LookFunction& look, const NotifyFunction& notify,
                        ListenerOutput& output);
 

@@ -16,6 +16,7 @@
 #include "lookup/lookups/whole_number.h"
 #include "lookup/output/output_format.h"
 
+#include <atomic>
 #include <optional>
 #include <thread>
 
@@ -29,6 +30,8 @@ namespace {
 constexpr std::chrono::milliseconds kAgiLimit {3000};
 // A silent reverse host must not keep a call's line back for ever.
 constexpr std::chrono::milliseconds kListenLimit {10000};
+// More calls than a home has lines, ringing at once.
+constexpr int kMostLookupsAtOnce = 16;
 
 std::string PrintedList(const LookupRequest& request, const DirectoryList& list)
 {
@@ -152,6 +155,7 @@ int Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, 
     };
     const NotifyFunction notify = request.notify ? ToldOnce(ShowNotification) : NotifyFunction();
     ListenerOutput output {request.json, out, err};
+    std::atomic<int> lookingUp {0};
     FollowCallMonitor(
         address,
         [&](const std::string& line) {
@@ -159,8 +163,17 @@ int Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, 
             if (!event || event->kind != MonitorEvent::Kind::ring) {
                 return;
             }
+            // A flood of rings, from a router gone wrong or a stranger on its network, gets no more threads.
+            if (lookingUp >= kMostLookupsAtOnce) {
+                HandleMonitorLine(line, nullptr, notify, output);
+                return;
+            }
+            ++lookingUp;
             // Detached: the process ends only by a signal, so what the thread uses here outlives it.
-            std::thread([&, line] { HandleMonitorLine(line, look, notify, output); }).detach();
+            std::thread([&, line] {
+                HandleMonitorLine(line, look, notify, output);
+                --lookingUp;
+            }).detach();
         },
         err, output.writing);
     return kExitError;
