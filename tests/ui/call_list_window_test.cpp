@@ -1,5 +1,6 @@
 #include "call_directory.h"
 #include "engine/calls/call_store.h"
+#include "loopback.h"
 #include "scripted_call_monitor.h"
 #include "ui/UnitResults.h"
 #include "ui/call_list_window.h"
@@ -14,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTest>
@@ -117,6 +119,23 @@ private slots:
         QVERIFY(card != nullptr);
         QVERIFY(card->isVisible());
         QTRY_COMPARE(qobject_cast<QLineEdit*>(Child(card, "numtel"))->text(), QStringLiteral("3471111111"));
+    }
+
+    // A router that refuses: the status line says so, why, and at what time the list tries again.
+    void TheStatusLineTellsWhyAndWhen()
+    {
+        CallListWindow window(m_hosts, CallStorePath());
+        const int port = FreeLoopbackPort();
+        window.Follow(MonitorAddress {"127.0.0.1", std::to_string(port)});
+        const QRegularExpression told(
+            QStringLiteral(
+                "^Il monitor delle chiamate di 127\\.0\\.0\\.1:%1 non risponde \\(.+\\); nuovo tentativo alle "
+                "\\d\\d:\\d\\d:\\d\\d$")
+                .arg(port));
+        QTRY_VERIFY_WITH_TIMEOUT(told.match(window.StatusText()).hasMatch(), 60000);
+        // Settings that follow nothing stop following and say so.
+        window.ApplySettings(ui::CallSettings {});
+        QCOMPARE(window.StatusText(), QStringLiteral("Monitor delle chiamate non seguito (vedere Impostazioni)"));
     }
 
     // The call that was ringing when the list closed never heard its end: it stays as missed.
