@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSaveFile>
 #include <QSettings>
@@ -139,6 +140,16 @@ void CallListWindow::hideEvent(QHideEvent* event)
     settings.setValue(QStringLiteral("chiamate/colonne"), m_ui->callTable->horizontalHeader()->saveState());
     settings.sync();
     QWidget::hideEvent(event);
+}
+
+void CallListWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Escape, which none of its controls takes, puts the list away.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CallListWindow::TakeLine(const QByteArray& line)

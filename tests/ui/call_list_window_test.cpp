@@ -224,6 +224,9 @@ private slots:
         QTRY_VERIFY(window.Card()->isVisible());
         QCOMPARE(qobject_cast<QLineEdit*>(Child(window.Card(), "nominativo"))->text(), QStringLiteral("BIANCHI LAURA"));
         QCOMPARE(qobject_cast<QLineEdit*>(Child(window.Card(), "numtel"))->text(), QStringLiteral("0511234567"));
+        // Escape puts the list away.
+        QTest::keyClick(table, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
     }
 
     void RemembersSizeAndColumns()
