@@ -3,6 +3,7 @@
 #include "engine/calls/call_grouping.h"
 #include "engine/calls/call_store.h"
 #include "engine/lookup/hosts.h"
+#include "ui/call_filter.h"
 #include "ui/call_settings.h"
 #include "ui/call_table_model.h"
 #include "ui/caller_lookups.h"
