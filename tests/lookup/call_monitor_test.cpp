@@ -76,6 +76,12 @@ TEST(NextBackOff, DoublesUpToAMinute)
     EXPECT_EQ(waits, (std::vector<long> {1, 2, 4, 8, 16, 32, 60, 60, 60}));
 }
 
+// Runs each lookup at once, so that the lines come in a known order.
+void RightAway(std::function<void()> lookup)
+{
+    lookup();
+}
+
 TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
 {
     CallerAnswer found;
@@ -100,20 +106,28 @@ TEST(HandleMonitorLine, PrintsNotifiesAndIgnores)
     for (const char* line :
          {"16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", "16.12.26 14:03:12;CALL;0;0;0511234567;5551234;SIP0;",
           "16.12.26 14:04:00;RING;1;0519999999;5551234;SIP0;", "16.12.26 14:05:00;RING;2;+33142685300;5551234;SIP0;"}) {
-        HandleMonitorLine(line, look, notify, text);
-        HandleMonitorLine(line, look, nullptr, jsonText);
+        HandleMonitorLine(line, look, notify, text, RightAway);
+        HandleMonitorLine(line, look, nullptr, jsonText, RightAway);
     }
     EXPECT_EQ(out.str(),
+              "16.12.26 14:03:11\t0511234567\tsquilla\tBologna\n"
               "16.12.26 14:03:11\t0511234567\tCaffè \"Roma\"\n"
+              "16.12.26 14:04:00\t0519999999\tsquilla\tBologna\n"
               "16.12.26 14:04:00\t0519999999\tsconosciuto\n"
+              "16.12.26 14:05:00\t+33142685300\tsquilla\t\n"
               "16.12.26 14:05:00\t+33142685300\tsconosciuto\n");
     EXPECT_EQ(json.str(),
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"0511234567\", \"squillo\": true, \"tipo\": \"fisso\", "
+              "\"distretto\": \"Bologna\"}\n"
               "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"0511234567\", \"nominativo\": \"Caffè \\\"Roma\\\"\", "
               "\"numero\": \"\", \"comune\": \"Forlì (FC)\", \"cap\": \"\", \"indirizzo\": \"\", \"mappa\": \"\", "
               "\"tipo\": \"fisso\", \"distretto\": \"Bologna\"}\n"
+              "{\"ora\": \"16.12.26 14:04:00\", \"chiamante\": \"0519999999\", \"squillo\": true, \"tipo\": \"fisso\", "
+              "\"distretto\": \"Bologna\"}\n"
               "{\"ora\": \"16.12.26 14:04:00\", \"chiamante\": \"0519999999\", "
               "\"errore\": \"La pagina ricevuta non contiene un risultato riconoscibile\", \"tipo\": \"fisso\", "
               "\"distretto\": \"Bologna\"}\n"
+              "{\"ora\": \"16.12.26 14:05:00\", \"chiamante\": \"+33142685300\", \"squillo\": true}\n"
               "{\"ora\": \"16.12.26 14:05:00\", \"chiamante\": \"+33142685300\", "
               "\"errore\": \"Il numero +33142685300 non è un numero italiano.\"}\n");
     EXPECT_EQ(jsonErr.str(), "");
@@ -141,17 +155,21 @@ TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
     for (const std::string& caller :
          std::vector<std::string> {"+44 20 7946 0958", "", "06\x1B[2J", std::string(5000, '1'), "Caff\xE8"}) {
         const std::string line = "16.12.26 14:03:11;RING;0;" + caller + ";5551234;SIP0;";
-        HandleMonitorLine(line, look, notify, text);
-        HandleMonitorLine(line, look, nullptr, jsonText);
+        HandleMonitorLine(line, look, notify, text, RightAway);
+        HandleMonitorLine(line, look, nullptr, jsonText, RightAway);
     }
     EXPECT_EQ(looked, std::vector<std::string> {});
     EXPECT_EQ(out.str(),
+              "16.12.26 14:03:11\t+44 20 7946 0958\tsquilla\t\n"
               "16.12.26 14:03:11\t+44 20 7946 0958\tsconosciuto\n"
+              "16.12.26 14:03:11\t\tsquilla\tNumero nascosto\n"
               "16.12.26 14:03:11\t\tsconosciuto\n"
+              "16.12.26 14:03:11\t06?[2J\tsquilla\t\n"
               "16.12.26 14:03:11\t06?[2J\tsconosciuto\n"
               "16.12.26 14:03:11\t" +
-                  std::string(5000, '1') +
+                  std::string(5000, '1') + "\tsquilla\t\n16.12.26 14:03:11\t" + std::string(5000, '1') +
                   "\tsconosciuto\n"
+                  "16.12.26 14:03:11\tCaffè\tsquilla\t\n"
                   "16.12.26 14:03:11\tCaffè\tsconosciuto\n");
     // The withheld caller is no error.
     EXPECT_EQ(err.str(),
@@ -161,17 +179,23 @@ TEST(HandleMonitorLine, EveryCallIsToldEvenWithoutAUsableNumber)
                   "….\n"
                   "Caffè: Numero di telefono non valido: Caffè.\n");
     EXPECT_EQ(json.str(),
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"+44 20 7946 0958\", \"squillo\": true}\n"
               "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"+44 20 7946 0958\", "
               "\"errore\": \"Il numero +44 20 7946 0958 non è un numero italiano.\"}\n"
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"\", \"squillo\": true}\n"
               "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"\", \"errore\": \"Numero nascosto\"}\n"
+              "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"06\\u001b[2J\", \"squillo\": true}\n"
               "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"06\\u001b[2J\", "
               "\"errore\": \"Numero di telefono non valido: 06\\u001b[2J.\"}\n"
               "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"" +
+                  std::string(5000, '1') +
+                  "\", \"squillo\": true}\n{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"" +
                   std::string(5000, '1') +
                   "\", "
                   "\"errore\": \"Numero di telefono troppo lungo: " +
                   std::string(24, '1') +
                   "….\"}\n"
+                  "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"Caffè\", \"squillo\": true}\n"
                   "{\"ora\": \"16.12.26 14:03:11\", \"chiamante\": \"Caffè\", "
                   "\"errore\": \"Numero di telefono non valido: Caffè.\"}\n");
     EXPECT_EQ(notified, (std::vector<std::string> {"sconosciuto|+44 20 7946 0958", "sconosciuto|numero nascosto",
@@ -184,8 +208,10 @@ TEST(HandleMonitorLine, WithoutALookupTheCallIsStillTold)
 {
     std::ostringstream out, err;
     ListenerOutput text {false, out, err};
-    HandleMonitorLine("16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", nullptr, nullptr, text);
-    EXPECT_EQ(out.str(), "16.12.26 14:03:11\t0511234567\tsconosciuto\n");
+    HandleMonitorLine("16.12.26 14:03:11;RING;0;0511234567;5551234;SIP0;", nullptr, nullptr, text, RightAway);
+    EXPECT_EQ(out.str(),
+              "16.12.26 14:03:11\t0511234567\tsquilla\tBologna\n"
+              "16.12.26 14:03:11\t0511234567\tsconosciuto\n");
     EXPECT_EQ(err.str(), "0511234567: Troppe chiamate insieme: numero non cercato\n");
 }
 
@@ -258,11 +284,14 @@ TEST(Ascolta, FollowsTheMonitorAcrossADroppedConnection)
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
                           temp.Path());
-    EXPECT_EQ(SortedLines(listener, 5),
-              (std::vector<std::string> {
-                  "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567", "16.12.26 09:00:02\t\tsconosciuto",
-                  "16.12.26 09:00:04\t0519999999\tsconosciuto", "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
-                  "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"}));
+    std::vector<std::string> expected {
+        "16.12.26 09:00:01\t0511234567\tsquilla\tBologna",   "16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+        "16.12.26 09:00:02\t\tsquilla\tNumero nascosto",     "16.12.26 09:00:02\t\tsconosciuto",
+        "16.12.26 09:00:04\t0519999999\tsquilla\tBologna",   "16.12.26 09:00:04\t0519999999\tsconosciuto",
+        "16.12.26 09:00:06\t3471234567\tsquilla\tcellulare", "16.12.26 09:00:06\t3471234567\tTitolare 347+1234567",
+        "16.12.26 09:01:00\t+390612345678\tsquilla\tRoma",   "16.12.26 09:01:00\t+390612345678\tTitolare 06+12345678"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(SortedLines(listener, expected.size()), expected);
     EXPECT_EQ(monitor.Accepted(), 2);
     // It never ends on its own.
     EXPECT_EQ(listener.ReadLine(200ms), std::nullopt);
@@ -309,9 +338,13 @@ TEST(Ascolta, NoCallWaitsForAnotherCallsLookup)
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort(), "LC_MESSAGES=it_IT.UTF-8"},
                           temp.Path());
-    EXPECT_EQ(SortedLines(listener, 2),
+    // The silent number's ring is told before the next line of the monitor is even read.
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0519999999\tsquilla\tBologna");
+    EXPECT_EQ(SortedLines(listener, 4),
               (std::vector<std::string> {"16.12.26 09:00:02\t0511234567\tTitolare 051+1234567",
-                                         "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567"}));
+                                         "16.12.26 09:00:02\t0511234567\tsquilla\tBologna",
+                                         "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567",
+                                         "16.12.26 09:00:03\t3471234567\tsquilla\tcellulare"}));
     EXPECT_EQ(listener.ReadLine(), "16.12.26 09:00:01\t0519999999\tsconosciuto");
     const std::string late = "0519999999: La ricerca non si è conclusa entro il tempo limite";
     const auto until = std::chrono::steady_clock::now() + 60s;
@@ -320,6 +353,37 @@ TEST(Ascolta, NoCallWaitsForAnotherCallsLookup)
     }
     listener.Kill();
     EXPECT_EQ(Occurrences(listener.Errors(), late), 1u) << listener.Errors();
+}
+
+// With every lookup held far longer than the reads below wait, each ring
+// is still told at once, in the order the router sent them.
+TEST(Ascolta, EveryRingIsToldBeforeAnyLookupAnswers)
+{
+    const ScopedTempFolder temp;
+    ScriptedHttpServer services;
+    services.AnswerWith([](const std::string&) {
+        ScriptedReply silent;
+        silent.hang = true;
+        return silent;
+    });
+    const ScriptedCallMonitor monitor(
+        {"16.12.26 09:00:01;RING;1;0519999999;5551234;SIP0;\n"
+         "16.12.26 09:00:02;RING;2;3471234567;5551234;SIP0;\n"
+         "16.12.26 09:00:03;RING;3;0612345678;5551234;SIP0;\n"});
+    PipedProgram listener(RUBRICON_LOOKUP_EXECUTABLE,
+                          {"--json", "--limite", "600", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())},
+                          {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
+                           "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
+                          temp.Path());
+    for (const char* ring :
+         {"{\"ora\": \"16.12.26 09:00:01\", \"chiamante\": \"0519999999\", \"squillo\": true, \"tipo\": \"fisso\", "
+          "\"distretto\": \"Bologna\"}",
+          "{\"ora\": \"16.12.26 09:00:02\", \"chiamante\": \"3471234567\", \"squillo\": true, \"tipo\": \"mobile\"}",
+          "{\"ora\": \"16.12.26 09:00:03\", \"chiamante\": \"0612345678\", \"squillo\": true, \"tipo\": \"fisso\", "
+          "\"distretto\": \"Roma\"}"}) {
+        EXPECT_EQ(listener.ReadLine(), ring) << listener.Errors();
+    }
+    listener.Kill();
 }
 
 TEST(Ascolta, KeepsTryingARouterThatIsDown)
@@ -387,6 +451,7 @@ TEST(Ascolta, AnOverLongLineEndsTheConnectionClearly)
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
                           temp.Path());
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tsquilla\tBologna") << listener.Errors();
     EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
     listener.Kill();
     const std::string errors = listener.Errors();
@@ -421,6 +486,7 @@ TEST(Ascolta, ARouterThatClosesAtOnceIsWaitedForLongerEachTime)
                           {"TEMP=" + temp.Path(), "RUBRICON_REVERSE_HOST=" + services.HostPort(),
                            "RUBRICON_DIRECTORY_HOST=" + services.HostPort()},
                           temp.Path());
+    EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tsquilla\tBologna") << listener.Errors();
     EXPECT_EQ(listener.ReadLine(), "16.12.26 09:01:00\t0511234567\tTitolare 051+1234567") << listener.Errors();
     const auto until = std::chrono::steady_clock::now() + 60s;
     while (std::chrono::steady_clock::now() < until && AnnouncedWaits(listener.Errors()).size() < 5) {
@@ -640,10 +706,13 @@ TEST(Ascolta, NotificationsThatCannotBeShownAreToldOnce)
                               {"--notifica", "ascolta", "127.0.0.1:" + std::to_string(monitor.Port())}, environment,
                               bare.Folder());
         // Each call's notification is tried before its line is printed.
-        EXPECT_EQ(SortedLines(listener, 3),
+        EXPECT_EQ(SortedLines(listener, 6),
                   (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
+                                             "16.12.26 09:00:01\t0511234567\tsquilla\tBologna",
                                              "16.12.26 09:00:02\t0519999999\tsconosciuto",
-                                             "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567"}));
+                                             "16.12.26 09:00:02\t0519999999\tsquilla\tBologna",
+                                             "16.12.26 09:00:03\t3471234567\tTitolare 347+1234567",
+                                             "16.12.26 09:00:03\t3471234567\tsquilla\tcellulare"}));
         listener.Kill();
         const std::string errors = listener.Errors();
         EXPECT_EQ(Occurrences(errors, c.told), 1u) << errors;
@@ -660,9 +729,11 @@ TEST(Ascolta, NotifiesOnTheSessionBus)
         {"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"
          "16.12.26 09:00:02;RING;2;0519999999;5551234;SIP0;\n"});
     const auto listener = NotifyingListener(monitor, services, bus);
-    EXPECT_EQ(SortedLines(*listener, 2),
+    EXPECT_EQ(SortedLines(*listener, 4),
               (std::vector<std::string> {"16.12.26 09:00:01\t0511234567\tTitolare 051+1234567",
-                                         "16.12.26 09:00:02\t0519999999\tsconosciuto"}));
+                                         "16.12.26 09:00:01\t0511234567\tsquilla\tBologna",
+                                         "16.12.26 09:00:02\t0519999999\tsconosciuto",
+                                         "16.12.26 09:00:02\t0519999999\tsquilla\tBologna"}));
     auto notifications = bus.Notifications().CallsOnceThereAre(2);
     std::sort(notifications.begin(), notifications.end());
     EXPECT_EQ(notifications, (std::vector<std::string> {"rubricon-lookup|Titolare 051+1234567|0511234567\nBologna (BO)",
@@ -690,6 +761,8 @@ TEST(Ascolta, NotificationBodyIsNeverReadAsMarkup)
         });
         const ScriptedCallMonitor monitor({"16.12.26 09:00:01;RING;1;0511234567;5551234;SIP0;\n"});
         const auto listener = NotifyingListener(monitor, services, bus);
+        // The ring, then the name that its notification also shows.
+        ASSERT_TRUE(listener->ReadLine()) << listener->Errors();
         ASSERT_TRUE(listener->ReadLine()) << listener->Errors();
         EXPECT_EQ(bus.Notifications().CallsOnceThereAre(1),
                   std::vector<std::string> {"rubricon-lookup|Pasticceria Aurora|" + entry.body});

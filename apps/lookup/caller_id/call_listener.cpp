@@ -25,42 +25,52 @@ std::string Printable(const std::string& field)
     return line;
 }
 
-} // namespace
-
-void HandleMonitorLine(const std::string& line, const LookFunction& look, const NotifyFunction& notify,
-                       ListenerOutput& output)
+// What the number says of itself, known before any lookup.
+std::string Place(bool withheld, const std::optional<WholeNumber>& whole)
 {
-    const auto ring = ReadMonitorEvent(line);
-    if (!ring || ring->kind != MonitorEvent::Kind::ring) {
-        return;
-    }
-    const auto started = LookupClock::now();
-    const bool withheld = ring->number.empty();
-    std::optional<WholeNumber> whole;
-    CallerAnswer answer;
     if (withheld) {
-        answer.message = kWithheld;
-    } else {
-        try {
-            whole = SplitWholeNumber(ring->number);
-            answer = look ? look(whole->prefix, whole->number, started)
-                          : CallerAnswer {LookupOutcome::failed, {}, kTooManyCalls, std::nullopt};
-        } catch (const Error& error) {
-            // A foreign, invalid or garbled number is never sent to the site.
-            answer.message = ErrorBoxText(error.what());
-        }
+        return kWithheld;
     }
+    if (!whole) {
+        return {};
+    }
+    return whole->type == "mobile" ? std::string("cellulare") : whole->district;
+}
+
+void TellRing(const MonitorEvent& ring, const std::optional<WholeNumber>& whole, ListenerOutput& output)
+{
+    std::ostringstream out;
+    if (output.json) {
+        Json ringing {{"ora", ring.time}, {"chiamante", Cp1252ToUtf8(ring.number)}, {"squillo", true}};
+        if (whole) {
+            ringing["tipo"] = whole->type;
+            if (!whole->district.empty()) {
+                ringing["distretto"] = Cp1252ToUtf8(whole->district);
+            }
+        }
+        out << JsonText(ringing) << "\n";
+    } else {
+        out << TabLine({ring.time, ring.number, "squilla", Place(ring.number.empty(), whole)});
+    }
+    const std::lock_guard lock(output.writing);
+    output.out << out.str() << std::flush;
+}
+
+void TellCaller(const MonitorEvent& ring, const std::optional<WholeNumber>& whole, CallerAnswer answer,
+                const NotifyFunction& notify, ListenerOutput& output)
+{
+    const bool withheld = ring.number.empty();
     const bool found = answer.outcome == LookupOutcome::found && !answer.contact.name.empty();
     const std::string name = found ? answer.contact.name : kUnknownCaller;
-    const std::string caller = Printable(ring->number);
+    const std::string caller = Printable(ring.number);
     std::ostringstream out, err;
     if (output.json) {
-        out << JsonText(CallerObject({{"ora", ring->time}, {"chiamante", Cp1252ToUtf8(ring->number)}}, answer, whole))
+        out << JsonText(CallerObject({{"ora", ring.time}, {"chiamante", Cp1252ToUtf8(ring.number)}}, answer, whole))
             << "\n";
     } else {
-        out << TabLine({ring->time, ring->number, name});
+        out << TabLine({ring.time, ring.number, name});
         if (answer.outcome != LookupOutcome::found && !withheld) {
-            err << TabLine({ring->number + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});
+            err << TabLine({ring.number + ": " + answer.message + (answer.detail ? " (" + *answer.detail + ")" : "")});
         }
     }
     if (notify) {
@@ -74,6 +84,48 @@ void HandleMonitorLine(const std::string& line, const LookFunction& look, const 
     const std::lock_guard lock(output.writing);
     output.out << out.str() << std::flush;
     output.err << err.str() << std::flush;
+}
+
+} // namespace
+
+void HandleMonitorLine(const std::string& line, const LookFunction& look, const NotifyFunction& notify,
+                       ListenerOutput& output, const StartLookup& start)
+{
+    const auto ring = ReadMonitorEvent(line);
+    if (!ring || ring->kind != MonitorEvent::Kind::ring) {
+        return;
+    }
+    const auto started = LookupClock::now();
+    std::optional<WholeNumber> whole;
+    CallerAnswer unlooked;
+    if (ring->number.empty()) {
+        unlooked.message = kWithheld;
+    } else {
+        try {
+            whole = SplitWholeNumber(ring->number);
+        } catch (const Error& error) {
+            // A foreign, invalid or garbled number is never sent to the site.
+            unlooked.message = ErrorBoxText(error.what());
+        }
+    }
+    TellRing(*ring, whole, output);
+    if (!whole) {
+        TellCaller(*ring, whole, unlooked, notify, output);
+        return;
+    }
+    if (!look) {
+        TellCaller(*ring, whole, {LookupOutcome::failed, {}, kTooManyCalls, std::nullopt}, notify, output);
+        return;
+    }
+    start([ring = *ring, whole, started, look, notify, &output] {
+        CallerAnswer answer;
+        try {
+            answer = look(whole->prefix, whole->number, started);
+        } catch (const Error& error) {
+            answer.message = ErrorBoxText(error.what());
+        }
+        TellCaller(ring, whole, answer, notify, output);
+    });
 }
 
 NotifyFunction ToldOnce(const NotifyFunction& notify)

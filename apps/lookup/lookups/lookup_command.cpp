@@ -1,6 +1,5 @@
 #include "lookup/lookups/lookup_command.h"
 
-#include "engine/calls/monitor_event.h"
 #include "engine/lookup/lookup_engine.h"
 #include "engine/text/cp1252.h"
 #include "engine/text/errors.h"
@@ -156,24 +155,19 @@ int Listen(const LookupRequest& request, const Hosts& hosts, std::ostream& out, 
     const NotifyFunction notify = request.notify ? ToldOnce(ShowNotification) : NotifyFunction();
     ListenerOutput output {request.json, out, err};
     std::atomic<int> lookingUp {0};
+    // Detached: the process ends only by a signal, so what the thread uses here outlives it.
+    const StartLookup beside = [&lookingUp](std::function<void()> lookup) {
+        ++lookingUp;
+        std::thread([&lookingUp, lookup = std::move(lookup)] {
+            lookup();
+            --lookingUp;
+        }).detach();
+    };
     FollowCallMonitor(
         address,
         [&](const std::string& line) {
-            const auto event = ReadMonitorEvent(line);
-            if (!event || event->kind != MonitorEvent::Kind::ring) {
-                return;
-            }
             // A flood of rings, from a router gone wrong or a stranger on its network, gets no more threads.
-            if (lookingUp >= kMostLookupsAtOnce) {
-                HandleMonitorLine(line, nullptr, notify, output);
-                return;
-            }
-            ++lookingUp;
-            // Detached: the process ends only by a signal, so what the thread uses here outlives it.
-            std::thread([&, line] {
-                HandleMonitorLine(line, look, notify, output);
-                --lookingUp;
-            }).detach();
+            HandleMonitorLine(line, lookingUp >= kMostLookupsAtOnce ? LookFunction() : look, notify, output, beside);
         },
         err, output.writing);
     return kExitError;
