@@ -2,6 +2,7 @@
 
 #include "engine/pages/contact.h"
 #include "ui/appearance.h"
+#include "ui/contact_file.h"
 #include "ui/field_text.h"
 #include "ui/handler_guard.h"
 #include "ui/pictures.h"
@@ -11,6 +12,8 @@
 #include "ui/window_placement.h"
 #include "ui/windows1252.h"
 #include "ui_UnitResults.h"
+
+#include <QAction>
 
 using rubricon::ui::CardField;
 using namespace rubricon::ui;
@@ -40,6 +43,13 @@ TForm2::TForm2(QWidget* parent)
         keys->Watch(widget);
     }
     m_ui->nominativo->setFocus();
+
+    // Reached from the keyboard and the context menu, so that no control of the card moves.
+    auto* saveContact = new QAction(QStringLiteral("Salva &contatto..."), this);
+    saveContact->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(saveContact, &QAction::triggered, this, &TForm2::SaveContact);
+    addAction(saveContact);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 // Here, where the generated form class is complete.
@@ -47,6 +57,15 @@ TForm2::~TForm2() = default;
 
 void TForm2::SetCardText(CardField field, const std::string& text)
 {
+    // The contact saved keeps the texts as they came, not as shown.
+    switch (field) {
+    case CardField::link: m_contact.mapLink = text; break;
+    case CardField::nominativo: m_contact.name = text; break;
+    case CardField::numtel: m_contact.phone = text; break;
+    case CardField::comune: m_contact.town = text; break;
+    case CardField::CAP: m_contact.cap = text; break;
+    case CardField::Indirizzo: m_contact.address = text; break;
+    }
     // The map address is kept as it came; the shown fields are upper case.
     if (field == CardField::link) {
         m_ui->link->setText(FromWindows1252(text));
@@ -89,6 +108,11 @@ void TForm2::lblMappaClick()
 void TForm2::imgMapClick()
 {
     lblMappaClick();
+}
+
+void TForm2::SaveContact()
+{
+    RunHandler(this, [this] { SaveContactFile(this, m_contact); });
 }
 
 void TForm2::RitornaClick()

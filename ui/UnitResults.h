@@ -35,8 +35,11 @@ public:
     void lblMappaClick();
     void imgMapClick();
     void RitornaClick();
+    // The contact shown, through the save dialog, as a vCard.
+    void SaveContact();
 
 private:
     std::unique_ptr<Ui::TForm2> m_ui;
+    rubricon::Contact m_contact;
     bool m_placed = false;
 };

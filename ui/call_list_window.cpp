@@ -1,12 +1,11 @@
 #include "ui/call_list_window.h"
 
 #include "engine/calls/monitor_event.h"
-#include "engine/contacts/vcard.h"
 #include "ui/UnitResults.h"
+#include "ui/contact_file.h"
 #include "ui/handler_guard.h"
 #include "ui/message_box.h"
 #include "ui/pictures.h"
-#include "ui/save_dialog.h"
 #include "ui/windows1252.h"
 #include "ui_CallListWindow.h"
 
@@ -19,7 +18,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
 #include <QSettings>
 
 using namespace rubricon;
@@ -299,23 +297,8 @@ void CallListWindow::SaveContact()
 {
     RunHandler(this, [this] {
         const StoredCall* call = SelectedCall();
-        if (call == nullptr || call->holder.name.empty()) {
-            return;
-        }
-        // A name is no path: a slash in it would name a folder.
-        QString name = FromWindows1252(call->holder.name);
-        name.replace(QLatin1Char('/'), QLatin1Char('-'));
-        const auto path = SaveDialog::Ask(this, QDir::homePath(), name + ".vcf");
-        if (!path) {
-            return;
-        }
-        const std::string card = ContactVCard(call->holder);
-        QSaveFile file(*path);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(card.data(), static_cast<qint64>(card.size())) != static_cast<qint64>(card.size()) ||
-            !file.commit()) {
-            MessageBox::ShowError(this, QStringLiteral("Impossibile salvare il contatto in %1: %2")
-                                            .arg(QDir::toNativeSeparators(*path), file.errorString()));
+        if (call != nullptr) {
+            SaveContactFile(this, call->holder);
         }
     });
 }

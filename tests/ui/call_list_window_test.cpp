@@ -1,6 +1,7 @@
 #include "call_directory.h"
 #include "engine/calls/call_store.h"
 #include "loopback.h"
+#include "run_program.h"
 #include "scripted_call_monitor.h"
 #include "ui/UnitResults.h"
 #include "ui/call_list_window.h"
@@ -208,6 +209,41 @@ private slots:
         // A cancelled dialog writes nothing.
         ui::SaveDialog::SetNextAnswer(std::nullopt);
         window.SaveContact();
+        QCOMPARE(m_scope.messages.size(), 0);
+    }
+
+    // Ctrl+S on the caller's card writes the caller as the list's own
+    // «Salva contatto» does, and a real vCard reader reads the same fields back.
+    void TheCardSavesTheContactOnCtrlS()
+    {
+        CallListWindow window(m_hosts, CallStorePath());
+        QTableView* table = window.Table();
+        table->setCurrentIndex(table->model()->index(1, 0));
+        window.OpenCard();
+        QWidget* card = window.Card();
+        QVERIFY(card != nullptr);
+        card->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(card));
+        const QString path = m_scope.TempFile(QStringLiteral("scheda.vcf"));
+        ui::SaveDialog::SetNextAnswer(path);
+        QTest::keyClick(Child(card, "nominativo"), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ui::SaveDialog::LastAskedName(), QStringLiteral("D'Amico Niccolò.vcf"));
+        const auto read = RunProgram("/usr/bin/python3", {RUBRICON_READ_VCARD_SCRIPT, path.toStdString()},
+                                     {"LANG=C.UTF-8"}, QDir::tempPath().toStdString());
+        QCOMPARE(read.status, 0);
+        QCOMPARE(QString::fromStdString(read.out),
+                 QStringLiteral("VERSION=4.0\n"
+                                "FN=D'Amico Niccolò\n"
+                                "N=D'Amico Niccolò\n"
+                                "ADR=Via dell'Orto 21|San Donà di Piave|VE|30027|Italia\n"
+                                "TEL=tel:+393471234567|uri\n"));
+        // The same action is on the card's context menu.
+        QStringList actions;
+        for (const QAction* action : card->actions()) {
+            actions << action->text() + " " + action->shortcut().toString();
+        }
+        QCOMPARE(actions, QStringList {"Salva &contatto... Ctrl+S"});
+        QCOMPARE(card->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(m_scope.messages.size(), 0);
     }
 
