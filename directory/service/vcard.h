@@ -6,7 +6,7 @@
 
 namespace rubricon::directory {
 
-// The entry as a vCard 4.0 (RFC 6350) that phones and address books import: UTF-8, CRLF, lines folded at 75 octets.
+// The entry as the vCard 4.0 that phones and address books import, its number a voice line.
 std::string EntryVcard(const Entry& entry);
 
 } // namespace rubricon::directory

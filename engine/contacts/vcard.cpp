@@ -10,11 +10,11 @@ namespace {
 
 constexpr std::size_t kLongestLine = 75;
 
-// A text value in UTF-8, with the characters that the format gives a meaning escaped.
-std::string Escaped(const std::string& windows1252)
+// A text value, with the characters that the format gives a meaning escaped.
+std::string Escaped(const std::string& text)
 {
     std::string escaped;
-    for (const char c : Cp1252ToUtf8(windows1252)) {
+    for (const char c : text) {
         switch (c) {
         case '\\': escaped += "\\\\"; break;
         case ',': escaped += "\\,"; break;
@@ -79,20 +79,35 @@ std::string TelUri(const std::string& phone)
 
 } // namespace
 
+std::string VCard(const VCardFields& fields)
+{
+    std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+    card += Line("FN:" + Escaped(fields.formattedName));
+    card += Line("N:" + Escaped(fields.surname) + ";" + Escaped(fields.givenName) + ";;;");
+    if (!fields.street.empty() || !fields.town.empty() || !fields.province.empty() || !fields.cap.empty()) {
+        card += Line("ADR:;;" + Escaped(fields.street) + ";" + Escaped(fields.town) + ";" + Escaped(fields.province) +
+                     ";" + Escaped(fields.cap) + ";Italia");
+    }
+    if (!fields.tel.empty()) {
+        card += Line(std::string("TEL;VALUE=uri") + (fields.voice ? ";TYPE=voice" : "") + ":" + fields.tel);
+    }
+    return card + "END:VCARD\r\n";
+}
+
 std::string ContactVCard(const Contact& contact)
 {
     const auto [town, province] = TownAndProvince(contact.town);
-    std::string card = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
-    card += Line("FN:" + Escaped(contact.name));
-    card += Line("N:" + Escaped(contact.name) + ";;;;");
-    if (!contact.address.empty() || !contact.town.empty() || !contact.cap.empty()) {
-        card += Line("ADR:;;" + Escaped(contact.address) + ";" + Escaped(town) + ";" + Escaped(province) + ";" +
-                     Escaped(contact.cap) + ";Italia");
-    }
+    VCardFields fields;
+    fields.formattedName = Cp1252ToUtf8(contact.name);
+    fields.surname = fields.formattedName;
+    fields.street = Cp1252ToUtf8(contact.address);
+    fields.town = Cp1252ToUtf8(town);
+    fields.province = Cp1252ToUtf8(province);
+    fields.cap = Cp1252ToUtf8(contact.cap);
     if (!contact.phone.empty()) {
-        card += Line("TEL;VALUE=uri:" + TelUri(contact.phone));
+        fields.tel = TelUri(contact.phone);
     }
-    return card + "END:VCARD\r\n";
+    return VCard(fields);
 }
 
 } // namespace rubricon

@@ -57,6 +57,29 @@ TEST(ContactVCard, FieldsEscapedAndTheNumberAsAUri)
     }
 }
 
+// The fields a card is made of, as the public pages fill them: N split in
+// two, a voice line, and no ADR or TEL for what is not known.
+TEST(VCard, NameInTwoPartsAVoiceLineAndOnlyWhatIsKnown)
+{
+    const struct {
+        const char* name;
+        VCardFields fields;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"surname and given name apart, only the province known, a voice line",
+         {"Niccol\xC3\xB2 D'Amico", "D'Amico", "Niccol\xC3\xB2", "", "", "VE", "", "tel:+390421555777", true},
+         {"BEGIN:VCARD", "VERSION:4.0", "FN:Niccolò D'Amico", "N:D'Amico;Niccolò;;;", "ADR:;;;;VE;;Italia",
+          "TEL;VALUE=uri;TYPE=voice:tel:+390421555777", "END:VCARD"}},
+        {"neither address nor number",
+         {"Studio", "Studio", "", "", "", "", "", "", false},
+         {"BEGIN:VCARD", "VERSION:4.0", "FN:Studio", "N:Studio;;;;", "END:VCARD"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Unfolded(VCard(c.fields)), c.lines);
+    }
+}
+
 // No line passes 75 octets, and a fold never cuts a character in two.
 TEST(ContactVCard, LongLinesFoldAtSeventyFiveOctets)
 {
