@@ -21,7 +21,7 @@ constexpr int kEntries = 700;
 Entry Numbered(int i)
 {
     // Given names in reverse, so that every entry goes in before the ones put earlier.
-    char given[8];
+    char given[16];
     std::snprintf(given, sizeof given, "N%04d", kEntries - i);
     return Entry {"Rossi", given,   "Via Appia", std::to_string(i % 7 + 1),   "00100", "Roma",
                   "RM",    "Lazio", "06",        std::to_string(3000000 + i), true};
