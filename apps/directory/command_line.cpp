@@ -10,11 +10,11 @@
 #include "directory_cli/commands/serve.h"
 #include "directory_cli/commands/upgrade.h"
 #include "engine/build_config.h"
+#include "engine/platform/platform.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -44,13 +44,7 @@ std::optional<std::string> ExtrasComplaint(const std::vector<std::string>& args,
 
 std::string DefaultDatabasePath()
 {
-    const char* dataHome = std::getenv("XDG_DATA_HOME");
-    if (dataHome && *dataHome == '/') {
-        return (std::filesystem::path(dataHome) / "rubricon" / "directory.sqlite").string();
-    }
-    const char* home = std::getenv("HOME");
-    return (std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "rubricon" / "directory.sqlite")
-        .string();
+    return (std::filesystem::path(UserDataFolder()) / "rubricon" / "directory.sqlite").string();
 }
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)

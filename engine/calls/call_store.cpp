@@ -1,12 +1,12 @@
 #include "engine/calls/call_store.h"
 
 #include "directory/store/sqlite_db.h"
+#include "engine/platform/platform.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace rubricon {
@@ -160,15 +160,7 @@ void CallStore::Clear()
 
 std::string CallStorePath()
 {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    std::filesystem::path folder;
-    if (data != nullptr && std::filesystem::path(data).is_absolute()) {
-        folder = data;
-    } else {
-        const char* home = std::getenv("HOME");
-        folder = std::filesystem::path(home != nullptr ? home : "") / ".local" / "share";
-    }
-    return (folder / "rubricon" / "chiamate.sqlite").string();
+    return (std::filesystem::path(UserDataFolder()) / "rubricon" / "chiamate.sqlite").string();
 }
 
 } // namespace rubricon

@@ -49,4 +49,14 @@ int IoErrorCode(int errnoValue)
     }
 }
 
+std::string UserDataFolder()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome && *dataHome == '/') {
+        return dataHome;
+    }
+    const char* home = std::getenv("HOME");
+    return (std::filesystem::path(home && *home ? home : ".") / ".local" / "share").string();
+}
+
 } // namespace rubricon

@@ -10,6 +10,10 @@ namespace rubricon {
 // it is, trailing separator and all; else the user's own (UserTempFolder).
 std::string TempDirectory();
 
+// The folder for the user's own data, rubricon's in its "rubricon" folder:
+// $XDG_DATA_HOME when it is an absolute path, else ~/.local/share (./.local/share without a HOME).
+std::string UserDataFolder();
+
 // Full path of the running executable, or empty when it cannot be known.
 std::string OwnExecutablePath();
 
