@@ -105,9 +105,9 @@ std::string ArrayLiteral(const std::vector<std::string>& elements)
     return literal + "}";
 }
 
-std::vector<std::string> Lexemes(const EntryWords& words)
+std::vector<std::string> Lexemes(const Entry& entry, const EntryWords& words)
 {
-    std::vector<std::string> lexemes = words.place;
+    std::vector<std::string> lexemes = PlaceWordsOf(entry);
     for (const auto& [column, list] :
          {std::pair {'s', &words.surname}, std::pair {'g', &words.givenName}, std::pair {'v', &words.street}}) {
         for (const std::string& word : *list) {
@@ -292,7 +292,7 @@ bool PostgresStore::Put(const Entry& entry)
                                            entry.reverseConsent ? "true" : "false",
                                            words.sortKey,
                                            JoinWords(words.street),
-                                           ArrayLiteral(Lexemes(words))};
+                                           ArrayLiteral(Lexemes(entry, words))};
     return Writer().ExecutePrepared("put_entry", kPut, params).Integer(0, 0) > 0;
 }
 

@@ -37,17 +37,22 @@ EntryWords WordsOf(const Entry& entry)
     words.surname = IndexWords(entry.surname);
     words.givenName = IndexWords(entry.givenName);
     words.street = IndexWords(entry.street);
-    words.place.push_back("p" + PlaceKey(entry.province));
-    for (const std::string& word : IndexWords(entry.town)) {
-        words.place.push_back("t" + word);
-    }
-    for (const std::string& word : IndexWords(entry.region)) {
-        words.place.push_back("r" + word);
-    }
     words.sortKey = JoinWords(QueryWords(entry.surname + " " + entry.givenName));
     words.houseValue = LeadingNumber(entry.houseNumber);
     words.phone = PhoneDigits(entry.prefix + entry.number);
     return words;
+}
+
+std::vector<std::string> PlaceWordsOf(const Entry& entry)
+{
+    std::vector<std::string> place {"p" + PlaceKey(entry.province)};
+    for (const std::string& word : IndexWords(entry.town)) {
+        place.push_back("t" + word);
+    }
+    for (const std::string& word : IndexWords(entry.region)) {
+        place.push_back("r" + word);
+    }
+    return place;
 }
 
 std::optional<SearchTerms> NameTerms(const NameQuery& query)

@@ -16,8 +16,6 @@ struct EntryWords {
     std::vector<std::string> surname;
     std::vector<std::string> givenName;
     std::vector<std::string> street;
-    // "t" before each word of the town, "r" before each of the region, "p" before the province code.
-    std::vector<std::string> place;
     // Entries are listed in this key's byte order, then in the order they were stored.
     std::string sortKey;
     // The leading number of the house number ("12/A" gives 12), what a search by number compares.
@@ -26,6 +24,10 @@ struct EntryWords {
 };
 
 EntryWords WordsOf(const Entry& entry);
+
+// The words of an entry's place: "t" before each word of the town, "r" before each of the region,
+// "p" before the province code.
+std::vector<std::string> PlaceWordsOf(const Entry& entry);
 
 // A search: every word of each list must begin some word of its column.
 // The place matches when every place word is a word of the town, or every
