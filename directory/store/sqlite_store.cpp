@@ -3,20 +3,18 @@
 #include "directory/store/entry_columns.h"
 #include "directory/store/entry_keys.h"
 #include "directory/store/import_mark.h"
+#include "directory/store/place_names.h"
+#include "directory/store/posting_gathering.h"
 #include "directory/store/posting_list.h"
+#include "directory/store/posting_search.h"
+#include "directory/store/reply_order.h"
 #include "directory/store/search_terms.h"
 #include "directory/store/search_words.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cstring>
-#include <iterator>
-#include <limits>
 #include <map>
-#include <numeric>
-#include <tuple>
-#include <unordered_map>
 
 namespace rubricon::directory {
 
@@ -25,13 +23,6 @@ namespace {
 // How long a batch's commit waits for older reads before it leaves the log
 // to be emptied by a later write.
 constexpr std::chrono::seconds kBatchLogWait {30};
-
-// Keys whose ids a load gathers in memory at once.
-constexpr std::size_t kMaxGatheredKeys = 400'000;
-
-// Ids are this far apart after a renumbering, so later entries fit between two neighbours;
-// small, because the index stores the differences between ids and small ones take fewer bytes.
-constexpr std::int64_t kOrderGap = 16;
 
 std::string EntriesTable(const std::string& name)
 {
@@ -97,52 +88,6 @@ constexpr const char* kFindExactChunks =
 // The same under every key word in [?2, ?4): whole words longer than a short prefix, which few share.
 constexpr const char* kFindRangeChunks =
     "SELECT word, ids FROM postings WHERE place = ?1 AND word >= ?2 AND word < ?4 AND last > ?3 ORDER BY word, last";
-
-// Column tags of the place words: a town's and a region's words, a province's code.
-constexpr char kTownTag = 't';
-constexpr char kRegionTag = 'r';
-constexpr char kProvinceTag = 'p';
-
-// A place as the places table names it: its kind and its text (a province by its code's key).
-struct PlaceName {
-    char kind;
-    std::string name;
-
-    bool operator<(const PlaceName& other) const { return std::tie(kind, name) < std::tie(other.kind, other.name); }
-};
-
-std::vector<PlaceName> PlacesOf(const Entry& entry)
-{
-    return {{kTownTag, entry.town}, {kProvinceTag, PlaceKey(entry.province)}, {kRegionTag, entry.region}};
-}
-
-// The words a typed place is resolved by to this place: every word must be one of a town's or a
-// region's words, or all of them together its province code.
-std::vector<std::string> ResolvingWords(const PlaceName& place)
-{
-    if (place.kind == kProvinceTag) {
-        return place.name.empty() ? std::vector<std::string> {} : std::vector {kProvinceTag + place.name};
-    }
-    std::vector<std::string> words;
-    for (const std::string& word : IndexWords(place.name)) {
-        words.push_back(place.kind + word);
-    }
-    return words;
-}
-
-// The typed word whose entries are read in order: the longest, as it begins the fewest words.
-std::string LeadingWord(const std::vector<std::string>& typed)
-{
-    return *std::max_element(typed.begin(), typed.end(),
-                             [](const auto& a, const auto& b) { return a.size() < b.size(); });
-}
-
-std::vector<std::int64_t> Intersection(const std::vector<std::int64_t>& a, const std::vector<std::int64_t>& b)
-{
-    std::vector<std::int64_t> both;
-    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
-    return both;
-}
 
 Entry ReadEntry(const Statement& row)
 {
@@ -236,23 +181,15 @@ std::optional<std::int64_t> NeighbourId(Statement& statement, const std::string&
     return id;
 }
 
-// An id between the neighbours, when one is left.
-std::optional<std::int64_t> IdBetween(std::optional<std::int64_t> before, std::optional<std::int64_t> after)
-{
-    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
-    if (!before && !after) {
-        return kOrderGap;
-    }
-    if (!after) {
-        return *before <= kMax - kOrderGap ? std::optional(*before + kOrderGap) : std::nullopt;
-    }
-    if (!before) {
-        return *after >= kMin + kOrderGap ? std::optional(*after - kOrderGap) : std::nullopt;
-    }
-    const std::int64_t middle = std::midpoint(*before, *after);
-    return middle != *before ? std::optional(middle) : std::nullopt;
-}
+class SqliteCandidate : public CandidateRow {
+public:
+    explicit SqliteCandidate(const Statement& row) : m_row(row) {}
+    std::string_view StoredWords() const override { return m_row.Bytes(kColumnAfterEntry); }
+    Entry Read() const override { return ReadEntry(m_row); }
+
+private:
+    const Statement& m_row;
+};
 
 } // namespace
 
@@ -421,7 +358,7 @@ std::vector<std::int64_t> SqliteStore::PlaceIds(const Entry& entry)
     return ids;
 }
 
-void SqliteStore::WriteChunk(std::int64_t place, const std::string& word, const std::vector<std::int64_t>& ids)
+void SqliteStore::WriteChunk(std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids)
 {
     Statement& insert = Writes().insertChunk;
     insert.Reset();
@@ -532,180 +469,61 @@ SqliteStore::FindStatements& SqliteStore::Finds()
     return *m_finds;
 }
 
-std::vector<std::int64_t> SqliteStore::ResolvePlace(const std::vector<std::string>& typed)
-{
-    Statement& places = Finds().places;
-    auto placesOf = [&](const std::string& word) {
-        std::vector<std::int64_t> ids;
-        places.Reset();
-        places.Bind(1, word);
-        while (places.Step()) {
-            ids.push_back(places.Integer(0));
-        }
-        places.Reset();
-        return ids;
-    };
-    std::vector<std::int64_t> found;
-    for (const char kind : {kTownTag, kRegionTag}) {
-        std::vector<std::int64_t> every = placesOf(kind + typed.front());
-        for (std::size_t i = 1; i < typed.size() && !every.empty(); ++i) {
-            every = Intersection(every, placesOf(kind + typed[i]));
-        }
-        found.insert(found.end(), every.begin(), every.end());
-    }
-    std::string province(1, kProvinceTag);
-    for (const std::string& word : typed) {
-        province += word;
-    }
-    const std::vector<std::int64_t> provinces = placesOf(province);
-    found.insert(found.end(), provinces.begin(), provinces.end());
-    return found;
-}
+// A search's reads, each by a statement prepared once.
+class SqliteStore::Reader : public PostingReader {
+public:
+    explicit Reader(FindStatements& finds) : m_finds(finds) {}
 
-std::vector<std::int64_t> SqliteStore::ReadStream(std::int64_t place, const KeyRange& keys, std::int64_t after,
-                                                  std::int64_t before, std::size_t count)
-{
-    FindStatements& finds = Finds();
-    Statement& chunks = keys.exact ? finds.exactChunks : finds.rangeChunks;
-    chunks.Reset();
-    chunks.Bind(1, place).Bind(2, keys.from).Bind(3, after);
-    if (!keys.exact) {
-        chunks.Bind(4, keys.to);
-    }
-    // Each word's ids come in order: the first count of each word hold the first count of all.
-    std::vector<std::int64_t> ids;
-    std::string word;
-    std::size_t ofWord = 0;
-    while (chunks.Step()) {
-        if (!keys.exact) {
-            const std::string_view chunkWord = chunks.Bytes(0);
-            if (chunkWord != word) {
-                word = chunkWord;
-                ofWord = 0;
+    std::vector<std::vector<std::int64_t>> PlacesOfWords(const std::vector<std::string>& words) override
+    {
+        Statement& places = m_finds.places;
+        std::vector<std::vector<std::int64_t>> found;
+        for (const std::string& word : words) {
+            std::vector<std::int64_t>& ids = found.emplace_back();
+            places.Reset();
+            places.Bind(1, word);
+            while (places.Step()) {
+                ids.push_back(places.Integer(0));
             }
+            places.Reset();
         }
-        if (ofWord == count) {
-            if (keys.exact) {
-                break;
-            }
-            continue;
-        }
-        ForEachId(chunks.Bytes(keys.exact ? 0 : 1), [&](std::int64_t id) {
-            if (id <= after) {
-                return true;
-            }
-            if (id >= before) {
-                ofWord = count;
-                return false;
-            }
-            ids.push_back(id);
-            return ++ofWord < count;
-        });
+        return found;
     }
-    chunks.Reset();
-    if (!keys.exact) {
-        std::sort(ids.begin(), ids.end());
-        if (ids.size() > count) {
-            ids.resize(count);
-        }
-    }
-    return ids;
-}
 
-SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
-{
-    FindStatements& finds = Finds();
-    const ReadSnapshot snapshot(finds.begin, finds.end);
-    struct Stream {
-        std::int64_t place;
-        KeyRange keys;
-        // The ids this stream may give lie in (after, before).
-        std::int64_t after;
-        std::int64_t before;
-        // When set, only the ids under this key too: a house number's, which most entries of a street lack.
-        std::optional<std::string> house;
-    };
-    constexpr std::int64_t kNoId = std::numeric_limits<std::int64_t>::max();
-    std::vector<Stream> streams;
-    const std::vector<std::int64_t> places = ResolvePlace(terms.place);
-    if (!terms.surname.empty()) {
-        const std::string leading = LeadingWord(terms.surname);
-        // Entries whose first surname word begins with leading have the ids of one range of sort keys.
+    std::pair<std::int64_t, std::int64_t> SortKeyRange(const std::string& from, const std::string& to) override
+    {
         auto firstId = [&](const std::string& sortKey) {
-            Statement& first = finds.firstAtOrAfter;
+            Statement& first = m_finds.firstAtOrAfter;
             first.Reset();
             first.Bind(1, sortKey);
-            const std::int64_t id = first.Step() ? first.Integer(0) : kNoId;
+            const std::int64_t id = first.Step() ? first.Integer(0) : kNoEntryId;
             first.Reset();
             return id;
         };
-        const std::int64_t from = firstId(leading);
-        const std::int64_t to = firstId(leading + "{");
-        const KeyRange later = TypedKeyRange(KeyColumn::laterSurname, leading);
-        for (const std::int64_t place : places) {
-            if (from != to) {
-                const std::string every(kEveryEntryKey);
-                streams.push_back({place, {every, every, true}, from - 1, to, std::nullopt});
-            }
-            streams.push_back({place, later, std::numeric_limits<std::int64_t>::min(), kNoId, std::nullopt});
-        }
-    } else {
-        const KeyRange street = TypedKeyRange(KeyColumn::street, LeadingWord(terms.street));
-        std::optional<std::string> house;
-        if (terms.houseNumber > 0) {
-            house = HouseKey(terms.houseNumber);
-        }
-        for (const std::int64_t place : places) {
-            streams.push_back({place, street, std::numeric_limits<std::int64_t>::min(), kNoId, house});
-        }
+        return {firstId(from), firstId(to)};
     }
-    // The first count ids of a stream, in order.
-    auto read = [&](const Stream& stream, std::size_t count) {
-        if (!stream.house) {
-            return ReadStream(stream.place, stream.keys, stream.after, stream.before, count);
+
+    void ForEachChunk(std::int64_t place, const KeyRange& keys, std::int64_t after,
+                      const std::function<bool(std::string_view, std::string_view)>& each) override
+    {
+        Statement& chunks = keys.exact ? m_finds.exactChunks : m_finds.rangeChunks;
+        chunks.Reset();
+        chunks.Bind(1, place).Bind(2, keys.from).Bind(3, after);
+        if (!keys.exact) {
+            chunks.Bind(4, keys.to);
         }
-        // The ids under both keys: the house number's a batch at a time, and the street's up to the same id.
-        const KeyRange house {*stream.house, *stream.house, true};
-        std::vector<std::int64_t> found;
-        for (std::int64_t after = stream.after; found.size() < count;) {
-            const std::vector<std::int64_t> numbered = ReadStream(stream.place, house, after, stream.before, count);
-            if (numbered.empty()) {
+        while (chunks.Step()) {
+            const std::string_view word = keys.exact ? std::string_view(keys.from) : chunks.Bytes(0);
+            if (!each(word, chunks.Bytes(keys.exact ? 0 : 1))) {
                 break;
             }
-            const std::vector<std::int64_t> named = ReadStream(stream.place, stream.keys, after, numbered.back() + 1,
-                                                               std::numeric_limits<std::size_t>::max());
-            std::set_intersection(numbered.begin(), numbered.end(), named.begin(), named.end(),
-                                  std::back_inserter(found));
-            if (numbered.size() < count) {
-                break;
-            }
-            after = numbered.back();
         }
-        if (found.size() > count) {
-            found.resize(count);
-        }
-        return found;
-    };
-    SearchResult result;
-    // Each stream's ids come in reply order; read a few of each, and more only
-    // when the other words turn most of them away.
-    std::int64_t reading = static_cast<std::int64_t>(limit) + 1;
-    for (;;) {
-        std::vector<std::int64_t> ids;
-        // Up to here every stream's ids were read: the ones beyond may miss some in between.
-        std::optional<std::int64_t> complete;
-        for (const Stream& stream : streams) {
-            const std::vector<std::int64_t> streamIds = read(stream, static_cast<std::size_t>(reading));
-            ids.insert(ids.end(), streamIds.begin(), streamIds.end());
-            if (static_cast<std::int64_t>(streamIds.size()) == reading) {
-                complete = std::min(complete.value_or(streamIds.back()), streamIds.back());
-            }
-        }
-        std::sort(ids.begin(), ids.end());
-        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-        if (complete) {
-            ids.erase(std::upper_bound(ids.begin(), ids.end(), *complete), ids.end());
-        }
+        chunks.Reset();
+    }
+
+    void ForEachCandidate(const std::vector<std::int64_t>& ids, std::int64_t houseNumber,
+                          const std::function<bool(const CandidateRow&)>& each) override
+    {
         // Candidates are read a batch at a time, by one statement, rather than each by its own.
         constexpr std::size_t kBatch = 128;
         for (std::size_t from = 0; from < ids.size(); from += kBatch) {
@@ -714,30 +532,29 @@ SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
                 batch += (i == from ? "" : ",") + std::to_string(ids[i]);
             }
             batch += ']';
-            Statement& read = finds.entries;
+            Statement& read = m_finds.entries;
             read.Reset();
-            read.Bind(1, batch).Bind(2, terms.houseNumber);
+            read.Bind(1, batch).Bind(2, houseNumber);
             while (read.Step()) {
-                if (!MatchesStoredWords(terms, read.Bytes(kColumnAfterEntry))) {
-                    continue;
-                }
-                if (result.entries.size() == limit) {
-                    result.cut = true;
+                if (!each(SqliteCandidate(read))) {
                     read.Reset();
-                    return result;
+                    return;
                 }
-                result.entries.push_back(ReadEntry(read));
             }
             read.Reset();
         }
-        if (!complete) {
-            return result;
-        }
-        for (Stream& stream : streams) {
-            stream.after = std::max(stream.after, *complete);
-        }
-        reading *= 4;
     }
+
+private:
+    FindStatements& m_finds;
+};
+
+SearchResult SqliteStore::Find(const SearchTerms& terms, std::size_t limit)
+{
+    FindStatements& finds = Finds();
+    const ReadSnapshot snapshot(finds.begin, finds.end);
+    Reader reader(finds);
+    return FindInPostings(reader, terms, limit);
 }
 
 std::optional<Entry> SqliteStore::FindConsentingByPhone(std::string_view phoneText)
@@ -816,92 +633,44 @@ void SqliteStore::LoadStaged()
 
 void SqliteStore::IndexAllWords()
 {
-    // Entries read by id give each key its ids in order: they gather in memory
-    // and leave a full chunk at a time for a plain table, which is sorted once
-    // into the postings, far fewer rows than one per key and entry.
+    // Gathered chunks go to a plain table, which is sorted once into the postings.
     m_db.Execute("CREATE TEMP TABLE unsorted_chunks(place INTEGER, word TEXT, last INTEGER, ids BLOB)");
     {
         Statement entries(m_db, "SELECT town, province, region, words, id, house_value FROM entries ORDER BY id");
         Statement insert(m_db, "INSERT INTO temp.unsorted_chunks(place, word, last, ids) VALUES(?1, ?2, ?3, ?4)");
-        // Keyed by the place id's bytes and the word.
-        std::unordered_map<std::string, std::vector<std::int64_t>> gathering;
-        auto writeChunk = [&](const std::string& key, const std::vector<std::int64_t>& ids) {
-            std::int64_t place = 0;
-            std::memcpy(&place, key.data(), sizeof place);
+        PostingGatherer gatherer([&](std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids) {
             insert.Reset();
-            insert.Bind(1, place).Bind(2, std::string_view(key).substr(sizeof place)).Bind(3, ids.back());
-            insert.BindBlob(4, EncodeIds(ids)).Step();
-        };
+            insert.Bind(1, place).Bind(2, word).Bind(3, ids.back()).BindBlob(4, EncodeIds(ids)).Step();
+        });
         // A few thousand places serve millions of entries.
         std::map<PlaceName, std::int64_t> placeIds;
-        std::string key;
+        std::vector<std::int64_t> places;
         while (entries.Step()) {
-            const std::int64_t id = entries.Integer(4);
             Entry entry;
             entry.town = entries.Text(0);
             entry.province = entries.Text(1);
             entry.region = entries.Text(2);
-            const std::vector<std::string> words = StoredKeyWords(entries.Bytes(3), entries.Integer(5));
+            places.clear();
             for (const PlaceName& place : PlacesOf(entry)) {
                 auto [known, added] = placeIds.try_emplace(place, 0);
                 if (added) {
                     known->second = PlaceId(place.kind, place.name);
                 }
-                for (const std::string& word : words) {
-                    key.assign(reinterpret_cast<const char*>(&known->second), sizeof known->second);
-                    key += word;
-                    std::vector<std::int64_t>& ids = gathering[key];
-                    ids.push_back(id);
-                    if (ids.size() == kLoadChunkIds) {
-                        writeChunk(key, ids);
-                        ids.clear();
-                    }
-                }
+                places.push_back(known->second);
             }
-            // Memory stays bounded however large the directory: past this many keys
-            // being gathered, each leaves as a smaller chunk.
-            if (gathering.size() > kMaxGatheredKeys) {
-                for (const auto& [gathered, ids] : gathering) {
-                    if (!ids.empty()) {
-                        writeChunk(gathered, ids);
-                    }
-                }
-                gathering.clear();
-            }
+            gatherer.Add(places, StoredKeyWords(entries.Bytes(3), entries.Integer(5)), entries.Integer(4));
         }
-        for (const auto& [gathered, ids] : gathering) {
-            if (!ids.empty()) {
-                writeChunk(gathered, ids);
-            }
-        }
+        gatherer.Finish();
     }
     {
-        // In key order at last, the small chunks that bounded memory left are joined up again.
         Statement sorted(m_db, "SELECT place, word, ids FROM temp.unsorted_chunks ORDER BY place, word, last");
-        std::int64_t place = 0;
-        std::string word;
-        std::vector<std::int64_t> ids;
-        while (sorted.Step()) {
-            const std::int64_t nextPlace = sorted.Integer(0);
-            const std::string_view nextWord = sorted.Bytes(1);
-            if (!ids.empty() && (nextPlace != place || nextWord != word)) {
-                WriteChunk(place, word, ids);
-                ids.clear();
-            }
-            place = nextPlace;
-            word = nextWord;
-            ForEachId(sorted.Bytes(2), [&](std::int64_t id) {
-                ids.push_back(id);
-                if (ids.size() == kLoadChunkIds) {
-                    WriteChunk(place, word, ids);
-                    ids.clear();
-                }
-                return true;
-            });
-        }
-        if (!ids.empty()) {
+        ChunkJoiner joiner([&](std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids) {
             WriteChunk(place, word, ids);
+        });
+        while (sorted.Step()) {
+            joiner.Add(sorted.Integer(0), sorted.Bytes(1), sorted.Bytes(2));
         }
+        joiner.Finish();
     }
     m_db.Execute("DROP TABLE temp.unsorted_chunks");
 }

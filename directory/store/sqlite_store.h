@@ -9,7 +9,6 @@
 namespace rubricon::directory {
 
 struct SearchTerms;
-struct KeyRange;
 
 // user_version of a directory file; 2: entry ids follow the order replies list entries in;
 // 3: words indexed under each place word, the file in write-ahead-log mode;
@@ -40,21 +39,17 @@ private:
     class Batch;
 
     struct FindStatements;
+    class Reader;
 
     SearchResult Find(const SearchTerms& terms, std::size_t limit);
-    // The places whose entries a typed place covers.
-    std::vector<std::int64_t> ResolvePlace(const std::vector<std::string>& typed);
     // The place's id, added with the words that resolve to it when new.
     std::int64_t PlaceId(char kind, const std::string& name);
     // The ids of the entry's town, province and region.
     std::vector<std::int64_t> PlaceIds(const Entry& entry);
-    // The first count ids in (after, before) under keys in place, in order.
-    std::vector<std::int64_t> ReadStream(std::int64_t place, const KeyRange& keys, std::int64_t after,
-                                         std::int64_t before, std::size_t count);
     void AddToPostings(std::int64_t place, const std::string& word, std::int64_t id);
     void RemoveFromPostings(std::int64_t place, const std::string& word, std::int64_t id);
     // Writes ids, ascending, as one chunk of place's ids under word.
-    void WriteChunk(std::int64_t place, const std::string& word, const std::vector<std::int64_t>& ids);
+    void WriteChunk(std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids);
     FindStatements& Finds();
     // The entry it deleted, if any.
     std::optional<Entry> DeleteById(std::int64_t id);
