@@ -38,6 +38,25 @@ std::string PgResult::Text(int row, int column) const
                        static_cast<std::size_t>(PQgetlength(m_result.get(), row, column)));
 }
 
+std::string PgResult::Bytes(int row, int column) const
+{
+    const std::string_view hex(PQgetvalue(m_result.get(), row, column),
+                               static_cast<std::size_t>(PQgetlength(m_result.get(), row, column)));
+    auto nibble = [](char digit) { return digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10; };
+    std::string bytes;
+    // "\x" and then two hex digits a byte.
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 2; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(nibble(hex[i]) << 4 | nibble(hex[i + 1])));
+    }
+    return bytes;
+}
+
+bool PgResult::IsNull(int row, int column) const
+{
+    return PQgetisnull(m_result.get(), row, column) != 0;
+}
+
 std::int64_t PgResult::Integer(int row, int column) const
 {
     return std::stoll(Text(row, column));
@@ -185,6 +204,64 @@ PgResult PgConnection::ExecutePrepared(const char* name, std::string_view sql, c
         Lose(Trimmed(PQerrorMessage(m_connection)));
     }
     return Wait();
+}
+
+void PgConnection::ExecuteUnbounded(const char* sql)
+{
+    ExecuteScript("SET LOCAL statement_timeout = 0");
+    // A day: longer than any load, shorter than poll's limit.
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::hours(24);
+    if (!PQsendQuery(m_connection, sql)) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    Wait();
+}
+
+void PgConnection::Copy(const char* sql, std::string_view rows)
+{
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    if (!PQsendQuery(m_connection, sql)) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    while (PQisBusy(m_connection)) {
+        WaitForSocket(false);
+        if (PQconsumeInput(m_connection) == 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+    PGresult* started = PQgetResult(m_connection);
+    if (PQresultStatus(started) != PGRES_COPY_IN) {
+        // The server refused the COPY; the rest of its results are read before the connection is used again.
+        const std::string error = Trimmed(PQresultErrorMessage(started));
+        PQclear(started);
+        Wait();
+        throw StoreError("errore del database: " + error);
+    }
+    PQclear(started);
+    // Pieces of the rows until libpq holds them all, waiting while its buffer is full.
+    constexpr std::size_t kPiece = 1 << 16;
+    while (!rows.empty()) {
+        const std::string_view piece = rows.substr(0, kPiece);
+        const int queued = PQputCopyData(m_connection, piece.data(), static_cast<int>(piece.size()));
+        if (queued < 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+        if (queued == 0) {
+            WaitForSocket(true);
+            if (PQconsumeInput(m_connection) == 0 || PQflush(m_connection) < 0) {
+                Lose(Trimmed(PQerrorMessage(m_connection)));
+            }
+            continue;
+        }
+        rows.remove_prefix(piece.size());
+    }
+    for (int ended; (ended = PQputCopyEnd(m_connection, nullptr)) != 1;) {
+        if (ended < 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+        WaitForSocket(true);
+    }
+    Wait();
 }
 
 void PgConnection::ExecuteScript(const char* sql)

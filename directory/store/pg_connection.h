@@ -29,6 +29,9 @@ public:
 
     int Rows() const;
     std::string Text(int row, int column) const;
+    // A bytea value's bytes (the server sends them in hex).
+    std::string Bytes(int row, int column) const;
+    bool IsNull(int row, int column) const;
     std::int64_t Integer(int row, int column) const;
     // How many rows an INSERT, UPDATE or DELETE changed.
     std::int64_t Changed() const;
@@ -56,6 +59,11 @@ public:
     PgResult ExecutePrepared(const char* name, std::string_view sql, const std::vector<std::string>& params);
     // Several statements written in this program (never built from outside input), no parameters.
     void ExecuteScript(const char* sql);
+    // The same for a load's steps, which take as long as the directory is large: neither this side
+    // nor the server gives up on them. Only inside a transaction, which bounds the server's side.
+    void ExecuteUnbounded(const char* sql);
+    // COPY ... FROM STDIN (sql) of rows, already in COPY's text format.
+    void Copy(const char* sql, std::string_view rows);
 
     // False once the connection broke: only a fresh one can go on.
     bool Usable() const { return !m_lost; }

@@ -1,29 +1,44 @@
 #include "directory/store/postgres_store.h"
 
 #include "directory/store/entry_columns.h"
+#include "directory/store/entry_keys.h"
 #include "directory/store/open_store.h"
+#include "directory/store/pg_copy_rows.h"
+#include "directory/store/place_names.h"
+#include "directory/store/posting_gathering.h"
+#include "directory/store/posting_list.h"
+#include "directory/store/posting_search.h"
+#include "directory/store/reply_order.h"
 #include "directory/store/search_terms.h"
-#include "directory/store/search_words.h"
+
+#include <algorithm>
+#include <set>
 
 namespace rubricon::directory {
 
 namespace {
-
-constexpr int kSchemaVersion = 1;
 
 // Searches answer within this, or the service answers out of service.
 constexpr std::chrono::seconds kReadLimit {5};
 // An import waits this long for a lock another writer holds.
 constexpr std::chrono::seconds kWriteLimit {60};
 
-// Each word in words carries its column's letter: s surname, g given name, v
-// street; the place words carry theirs already (t town, r region, p province).
+// The transaction-scoped advisory lock every writer of the directory holds:
+// a chunk of ids is read, changed and written back, and two writers at once
+// would lose one's change. The key spells "rubri".
+constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(491260392041)";
+constexpr const char* kTryWriterLock = "SELECT pg_try_advisory_xact_lock(491260392041)";
+
+// Rows a load sends in one COPY, and fetches from a cursor at once.
+constexpr std::size_t kCopyBytes = 8 << 20;
+constexpr int kFetchRows = 20'000;
+
 constexpr const char* kSchema = R"sql(
 BEGIN;
 CREATE TABLE directory_schema(version integer NOT NULL);
-INSERT INTO directory_schema(version) VALUES (1);
+INSERT INTO directory_schema(version) VALUES (2);
 CREATE TABLE entries(
-    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    id bigint PRIMARY KEY,
     surname text NOT NULL,
     given_name text NOT NULL,
     street text NOT NULL,
@@ -38,83 +53,56 @@ CREATE TABLE entries(
     phone text NOT NULL UNIQUE,
     reverse_consent boolean NOT NULL,
     sort_key text COLLATE "C" NOT NULL,
-    street_words text NOT NULL,
-    words tsvector NOT NULL
+    words text NOT NULL
 );
-CREATE INDEX entries_words ON entries USING gin(words);
+CREATE INDEX entries_order ON entries(sort_key, id);
+CREATE TABLE places(
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    kind text NOT NULL,
+    name text NOT NULL,
+    UNIQUE (kind, name)
+);
+CREATE TABLE place_words(
+    word text COLLATE "C" NOT NULL,
+    place bigint NOT NULL,
+    PRIMARY KEY (word, place)
+);
+CREATE TABLE postings(
+    place bigint NOT NULL,
+    word text COLLATE "C" NOT NULL,
+    last bigint NOT NULL,
+    ids bytea NOT NULL,
+    PRIMARY KEY (place, word, last)
+);
 COMMIT;
 )sql";
 
-// $4 holds one LIKE pattern per street-kind word, each made of the word.
-const std::string kFind = std::string("SELECT ") + kEntryReadColumns + R"sql(
-FROM entries
-WHERE words @@ $1::tsquery AND ($2::bigint = 0 OR house_value = $2::bigint)
-  AND (' ' || street_words) LIKE ALL ($4::text[])
-ORDER BY sort_key, id
-LIMIT $3::bigint)sql";
+constexpr const char* kEntryColumns =
+    "surname, given_name, street, house_number, house_value, cap, town, province, "
+    "region, prefix, number, phone, reverse_consent, sort_key, words";
 
-// The old entry goes before the new one comes: the insert reads the count of deleted rows.
-constexpr const char* kPut = R"sql(
-WITH gone AS (DELETE FROM entries WHERE phone = $12 RETURNING 1),
-added AS (
-    INSERT INTO entries(surname, given_name, street, house_number, house_value, cap, town, province, region,
-                        prefix, number, phone, reverse_consent, sort_key, street_words, words)
-    SELECT $1, $2, $3, $4, $5::bigint, $6, $7, $8, $9, $10, $11, $12, $13::boolean, $14, $15,
-           array_to_tsvector($16::text[])
-    FROM (SELECT count(*) FROM gone) AS deleted_first
-    RETURNING 1)
-SELECT count(*) FROM gone)sql";
+// Entries a batch puts into an empty directory, in the order they came.
+const std::string kStagedTable = std::string("CREATE TEMP TABLE staged(seq bigint NOT NULL, ") + R"sql(
+    surname text, given_name text, street text, house_number text, house_value bigint, cap text, town text,
+    province text, region text, prefix text, number text, phone text, reverse_consent boolean,
+    sort_key text COLLATE "C", words text) ON COMMIT DROP)sql";
 
-// Words are letters and digits only, so quoting them needs no escapes.
-std::string PrefixTerms(char column, const std::vector<std::string>& words)
-{
-    std::string terms;
-    for (const std::string& word : words) {
-        terms += (terms.empty() ? "'" : " & '") + std::string(1, column) + word + "':*";
-    }
-    return terms;
-}
-
-// Every typed word is a whole word of the town's name, or of the region's,
-// or the text is the province code: "Reggio Emilia" finds Reggio nell'Emilia.
-std::string PlaceTerm(const std::vector<std::string>& placeWords)
-{
-    std::string town;
-    std::string region;
-    std::string province = "'p";
-    for (const std::string& word : placeWords) {
-        town += (town.empty() ? "'t" : " & 't") + word + "'";
-        region += (region.empty() ? "'r" : " & 'r") + word + "'";
-        province += word;
-    }
-    return "((" + town + ") | (" + region + ") | " + province + "')";
-}
-
-std::string Joined(const std::string& first, const std::string& second)
-{
-    return first.empty() ? second : second.empty() ? first : first + " & " + second;
-}
-
-// A text[] literal; every element is letters, digits, blanks and "%".
-std::string ArrayLiteral(const std::vector<std::string>& elements)
+// A text[] or bigint[] literal; every element is letters, digits or a sign.
+template <typename Elements>
+std::string ArrayLiteral(const Elements& elements)
 {
     std::string literal = "{";
-    for (const std::string& element : elements) {
-        literal += (literal.size() > 1 ? ",\"" : "\"") + element + "\"";
-    }
-    return literal + "}";
-}
-
-std::vector<std::string> Lexemes(const Entry& entry, const EntryWords& words)
-{
-    std::vector<std::string> lexemes = PlaceWordsOf(entry);
-    for (const auto& [column, list] :
-         {std::pair {'s', &words.surname}, std::pair {'g', &words.givenName}, std::pair {'v', &words.street}}) {
-        for (const std::string& word : *list) {
-            lexemes.push_back(column + word);
+    for (const auto& element : elements) {
+        if (literal.size() > 1) {
+            literal += ',';
+        }
+        if constexpr (std::is_integral_v<std::decay_t<decltype(element)>>) {
+            literal += std::to_string(element);
+        } else {
+            literal += "\"" + element + "\"";
         }
     }
-    return lexemes;
+    return literal + "}";
 }
 
 Entry ReadEntry(const PgResult& rows, int row)
@@ -132,19 +120,190 @@ Entry ReadEntry(const PgResult& rows, int row)
                   rows.Text(row, kReverseConsentColumn) == "t"};
 }
 
+class PgCandidate : public CandidateRow {
+public:
+    PgCandidate(const PgResult& rows, int row) : m_rows(rows), m_row(row), m_words(rows.Text(row, kColumnAfterEntry)) {}
+    std::string_view StoredWords() const override { return m_words; }
+    Entry Read() const override { return ReadEntry(m_rows, m_row); }
+
+private:
+    const PgResult& m_rows;
+    int m_row;
+    std::string m_words;
+};
+
+// One search's statements see one state of the directory, whatever commits meanwhile.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(PgConnection& connection) : m_connection(connection)
+    {
+        m_connection.ExecutePrepared("begin_read", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction()
+    {
+        if (m_connection.Usable()) {
+            try {
+                m_connection.ExecutePrepared("end_read", "COMMIT", {});
+            } catch (const StoreError&) {
+                // Only reads ran: nothing to keep, and the error that left the scope is the one that counts.
+            }
+        }
+    }
+
+private:
+    PgConnection& m_connection;
+};
+
 } // namespace
+
+class PostgresStore::Reader : public PostingReader {
+public:
+    explicit Reader(PgConnection& connection) : m_connection(connection) {}
+
+    std::vector<std::vector<std::int64_t>> PlacesOfWords(const std::vector<std::string>& words) override
+    {
+        const PgResult rows =
+            m_connection.ExecutePrepared("places_of_words",
+                                         "SELECT w.i, p.place FROM unnest($1::text[]) WITH ORDINALITY AS w(word, i) "
+                                         "JOIN place_words p ON p.word = w.word ORDER BY w.i, p.place",
+                                         {ArrayLiteral(words)});
+        std::vector<std::vector<std::int64_t>> places(words.size());
+        for (int row = 0; row < rows.Rows(); ++row) {
+            places[static_cast<std::size_t>(rows.Integer(row, 0) - 1)].push_back(rows.Integer(row, 1));
+        }
+        return places;
+    }
+
+    std::pair<std::int64_t, std::int64_t> SortKeyRange(const std::string& from, const std::string& to) override
+    {
+        const PgResult rows = m_connection.ExecutePrepared(
+            "sort_key_range",
+            "SELECT (SELECT id FROM entries WHERE sort_key >= $1 ORDER BY sort_key, id LIMIT 1), "
+            "(SELECT id FROM entries WHERE sort_key >= $2 ORDER BY sort_key, id LIMIT 1)",
+            {from, to});
+        auto id = [&](int column) { return rows.IsNull(0, column) ? kNoEntryId : rows.Integer(0, column); };
+        return {id(0), id(1)};
+    }
+
+    void ForEachChunk(std::int64_t place, const KeyRange& keys, std::int64_t after,
+                      const std::function<bool(std::string_view, std::string_view)>& each) override
+    {
+        if (!keys.exact) {
+            const PgResult rows = m_connection.ExecutePrepared(
+                "range_chunks",
+                "SELECT word, ids FROM postings WHERE place = $1 AND word >= $2 AND word < $4 AND last > $3 "
+                "ORDER BY word, last",
+                {std::to_string(place), keys.from, std::to_string(after), keys.to});
+            for (int row = 0; row < rows.Rows(); ++row) {
+                if (!each(rows.Text(row, 0), rows.Bytes(row, 1))) {
+                    return;
+                }
+            }
+            return;
+        }
+        // A few chunks first: most searches need one or two; then more at a time.
+        for (std::int64_t page = 2;; page *= 4) {
+            const PgResult rows = m_connection.ExecutePrepared(
+                "exact_chunks",
+                "SELECT last, ids FROM postings WHERE place = $1 AND word = $2 AND last > $3 ORDER BY last LIMIT $4",
+                {std::to_string(place), keys.from, std::to_string(after), std::to_string(page)});
+            for (int row = 0; row < rows.Rows(); ++row) {
+                if (!each(keys.from, rows.Bytes(row, 1))) {
+                    return;
+                }
+            }
+            if (rows.Rows() < page) {
+                return;
+            }
+            after = rows.Integer(rows.Rows() - 1, 0);
+        }
+    }
+
+    void ForEachCandidate(const std::vector<std::int64_t>& ids, std::int64_t houseNumber,
+                          const std::function<bool(const CandidateRow&)>& each) override
+    {
+        if (ids.empty()) {
+            return;
+        }
+        // The house number is compared before any text is read: most entries of a street fail it.
+        const PgResult rows =
+            m_connection.ExecutePrepared("candidates",
+                                         std::string("SELECT ") + kEntryReadColumns +
+                                             ", words FROM entries WHERE id = ANY($1::bigint[]) "
+                                             "AND ($2::bigint = 0 OR house_value = $2::bigint) ORDER BY id",
+                                         {ArrayLiteral(ids), std::to_string(houseNumber)});
+        for (int row = 0; row < rows.Rows(); ++row) {
+            if (!each(PgCandidate(rows, row))) {
+                return;
+            }
+        }
+    }
+
+private:
+    PgConnection& m_connection;
+};
 
 class PostgresStore::Batch : public WriteBatch {
 public:
     explicit Batch(PostgresStore& store) : m_store(store), m_connection(store.m_pool.Pinned())
     {
         m_connection.Execute("BEGIN");
-        m_store.m_batch = &m_connection;
+        m_store.m_batch = this;
+        try {
+            m_connection.Execute(kWriterLock);
+            if (m_connection.Execute("SELECT NOT EXISTS (SELECT FROM entries)").Text(0, 0) == "t") {
+                m_connection.Execute(kStagedTable);
+                m_staged = true;
+            }
+        } catch (const StoreError&) {
+            RollBack();
+            throw;
+        }
     }
     ~Batch() override
     {
+        if (!m_committed) {
+            RollBack();
+        }
+    }
+    void Commit() override
+    {
+        if (m_staged) {
+            SendStaged();
+            m_store.LoadStaged(m_connection);
+        } else if (m_unordered) {
+            m_store.Renumber(m_connection);
+        }
+        m_connection.Execute("COMMIT");
+        m_committed = true;
         m_store.m_batch = nullptr;
-        if (!m_committed && m_connection.Usable()) {
+    }
+
+    void Stage(const Entry& entry, const EntryWords& words)
+    {
+        m_rows.Integer(++m_staging).Text(entry.surname).Text(entry.givenName).Text(entry.street);
+        m_rows.Text(entry.houseNumber).Integer(words.houseValue).Text(entry.cap).Text(entry.town);
+        m_rows.Text(entry.province).Text(entry.region).Text(entry.prefix).Text(entry.number).Text(words.phone);
+        m_rows.Boolean(entry.reverseConsent).Text(words.sortKey).Text(StoredWords(words));
+        m_rows.EndRow();
+        if (m_rows.Size() >= kCopyBytes) {
+            SendStaged();
+        }
+    }
+
+    PgConnection& Connection() { return m_connection; }
+    bool Staged() const { return m_staged; }
+    // Set once an entry went in out of order: the rest of the batch appends
+    // without keys, and Commit renumbers and indexes every entry at once.
+    bool m_unordered = false;
+
+private:
+    void RollBack()
+    {
+        m_store.m_batch = nullptr;
+        if (m_connection.Usable()) {
             try {
                 m_connection.Execute("ROLLBACK");
             } catch (const StoreError&) {
@@ -152,20 +311,23 @@ public:
             }
         }
     }
-    void Commit() override
+
+    void SendStaged()
     {
-        m_connection.Execute("COMMIT");
-        m_committed = true;
+        m_connection.Copy("COPY staged FROM STDIN", m_rows.Rows());
+        m_rows.Clear();
     }
 
-private:
     PostgresStore& m_store;
     PgConnection& m_connection;
+    bool m_staged = false;
+    std::int64_t m_staging = 0;
+    PgCopyRows m_rows;
     bool m_committed = false;
 };
 
 PostgresStore::PostgresStore(const std::string& uri, StoreMode mode)
-    : m_pool(uri, mode == StoreMode::read ? kReadLimit : kWriteLimit)
+    : m_uri(uri), m_pool(uri, mode == StoreMode::read ? kReadLimit : kWriteLimit)
 {
     Prepare(uri, mode);
 }
@@ -188,9 +350,15 @@ void PostgresStore::Prepare(const std::string& uri, StoreMode mode)
         "SELECT to_regclass('directory_schema') IS NOT NULL, "
         "(SELECT count(*) FROM pg_catalog.pg_tables WHERE schemaname = current_schema())");
     if (found.Text(0, 0) == "t") {
-        const PgResult version = connection.Execute("SELECT max(version) FROM directory_schema");
-        if (version.Text(0, 0) == std::to_string(kSchemaVersion)) {
+        const std::int64_t version = connection.Execute("SELECT max(version) FROM directory_schema").Integer(0, 0);
+        if (version == kPostgresSchemaVersion) {
             return;
+        }
+        if (version >= 1 && version < kPostgresSchemaVersion) {
+            throw StoreError(LocationForMessages(uri) +
+                             " \xC3\xA8 un database di una versione precedente di rubricon-directory: "
+                             "aggiornarlo con 'rubricon-directory upgrade --db " +
+                             LocationForMessages(uri) + "'");
         }
     } else if (mode == StoreMode::create && found.Integer(0, 1) == 0) {
         connection.ExecuteScript(kSchema);
@@ -213,47 +381,52 @@ PgConnection& PostgresStore::Writer()
 {
     // A write is never repeated on another connection: the first attempt may
     // have reached the server, and inside a batch it would leave the transaction.
-    return m_batch ? *m_batch : m_pool.Pinned();
+    return m_batch ? m_batch->Connection() : m_pool.Pinned();
+}
+
+template <typename Write>
+auto PostgresStore::Writing(Write write)
+{
+    if (m_batch) {
+        return write(m_batch->Connection());
+    }
+    PgConnection& connection = m_pool.Pinned();
+    connection.Execute("BEGIN");
+    try {
+        connection.Execute(kWriterLock);
+        auto result = write(connection);
+        connection.Execute("COMMIT");
+        return result;
+    } catch (const StoreError&) {
+        if (connection.Usable()) {
+            try {
+                connection.Execute("ROLLBACK");
+            } catch (const StoreError&) {
+                // The first error is the one to report; the server drops the transaction with the connection.
+            }
+        }
+        throw;
+    }
 }
 
 SearchResult PostgresStore::FindByName(const NameQuery& query, std::size_t limit)
 {
     const std::optional<SearchTerms> terms = NameTerms(query);
-    if (!terms) {
-        return {};
-    }
-    const std::string words = Joined(PrefixTerms('s', terms->surname), PrefixTerms('g', terms->givenName));
-    return Find(Joined(words, PlaceTerm(terms->place)), *terms, limit);
+    return terms ? Find(*terms, limit) : SearchResult {};
 }
 
 SearchResult PostgresStore::FindByAddress(const AddressQuery& query, std::size_t limit)
 {
     const std::optional<SearchTerms> terms = AddressTerms(query);
-    if (!terms) {
-        return {};
-    }
-    return Find(Joined(PrefixTerms('v', terms->street), PlaceTerm(terms->place)), *terms, limit);
+    return terms ? Find(*terms, limit) : SearchResult {};
 }
 
-SearchResult PostgresStore::Find(const std::string& match, const SearchTerms& terms, std::size_t limit)
+SearchResult PostgresStore::Find(const SearchTerms& terms, std::size_t limit)
 {
-    std::vector<std::string> patterns;
-    for (const std::string& kind : terms.streetKinds) {
-        patterns.push_back("% " + kind + "%");
-    }
-    const std::vector<std::string> params {match, std::to_string(terms.houseNumber), std::to_string(limit + 1),
-                                           ArrayLiteral(patterns)};
     return m_pool.Run([&](PgConnection& connection) {
-        const PgResult rows = connection.Execute(kFind, params);
-        SearchResult result;
-        for (int row = 0; row < rows.Rows(); ++row) {
-            if (result.entries.size() == limit) {
-                result.cut = true;
-                break;
-            }
-            result.entries.push_back(ReadEntry(rows, row));
-        }
-        return result;
+        const ReadTransaction transaction(connection);
+        Reader reader(connection);
+        return FindInPostings(reader, terms, limit);
     });
 }
 
@@ -264,9 +437,10 @@ std::optional<Entry> PostgresStore::FindConsentingByPhone(std::string_view phone
         return std::nullopt;
     }
     return m_pool.Run([&](PgConnection& connection) -> std::optional<Entry> {
-        const PgResult rows = connection.Execute(std::string("SELECT ") + kEntryReadColumns +
-                                                     " FROM entries WHERE phone = $1 AND reverse_consent",
-                                                 {digits});
+        const PgResult rows = connection.ExecutePrepared("consenting_by_phone",
+                                                         std::string("SELECT ") + kEntryReadColumns +
+                                                             " FROM entries WHERE phone = $1 AND reverse_consent",
+                                                         {digits});
         if (rows.Rows() == 0) {
             return std::nullopt;
         }
@@ -274,26 +448,176 @@ std::optional<Entry> PostgresStore::FindConsentingByPhone(std::string_view phone
     });
 }
 
+std::int64_t PostgresStore::PlaceId(PgConnection& connection, const PlaceName& place)
+{
+    const std::string kind(1, place.kind);
+    const PgResult found = connection.ExecutePrepared(
+        "find_place", "SELECT id FROM places WHERE kind = $1 AND name = $2", {kind, place.name});
+    if (found.Rows() > 0) {
+        return found.Integer(0, 0);
+    }
+    const std::int64_t id =
+        connection
+            .ExecutePrepared("add_place", "INSERT INTO places(kind, name) VALUES($1, $2) RETURNING id",
+                             {kind, place.name})
+            .Integer(0, 0);
+    connection.ExecutePrepared("add_place_words",
+                               "INSERT INTO place_words(word, place) SELECT DISTINCT unnest($1::text[]), $2::bigint "
+                               "ON CONFLICT DO NOTHING",
+                               {ArrayLiteral(ResolvingWords(place)), std::to_string(id)});
+    return id;
+}
+
+std::vector<std::int64_t> PostgresStore::PlaceIds(PgConnection& connection, const Entry& entry)
+{
+    std::vector<std::int64_t> ids;
+    for (const PlaceName& place : PlacesOf(entry)) {
+        ids.push_back(PlaceId(connection, place));
+    }
+    return ids;
+}
+
+void PostgresStore::WriteChunk(PgConnection& connection, std::int64_t place, const std::string& word,
+                               const std::vector<std::int64_t>& ids)
+{
+    connection.ExecutePrepared("add_chunk", "INSERT INTO postings(place, word, last, ids) VALUES($1, $2, $3, $4)",
+                               {std::to_string(place), word, std::to_string(ids.back()), ByteaHex(EncodeIds(ids))});
+}
+
+void PostgresStore::AddToPostings(PgConnection& connection, std::int64_t place, const std::string& word,
+                                  std::int64_t id)
+{
+    // The chunk whose ids reach past id takes it; past every chunk, the final one does.
+    const std::string placeText = std::to_string(place);
+    PgResult found = connection.ExecutePrepared(
+        "chunk_for",
+        "SELECT last, ids FROM postings WHERE place = $1 AND word = $2 AND last >= $3 ORDER BY last LIMIT 1",
+        {placeText, word, std::to_string(id)});
+    if (found.Rows() == 0) {
+        found = connection.ExecutePrepared(
+            "final_chunk", "SELECT last, ids FROM postings WHERE place = $1 AND word = $2 ORDER BY last DESC LIMIT 1",
+            {placeText, word});
+        if (found.Rows() == 0) {
+            WriteChunk(connection, place, word, {id});
+            return;
+        }
+    }
+    const std::string last = found.Text(0, 0);
+    std::vector<std::int64_t> ids = DecodeIds(found.Bytes(0, 1));
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at != ids.end() && *at == id) {
+        return;
+    }
+    ids.insert(at, id);
+    connection.ExecutePrepared("delete_chunk", "DELETE FROM postings WHERE place = $1 AND word = $2 AND last = $3",
+                               {placeText, word, last});
+    if (ids.size() <= kMaxChunkIds) {
+        WriteChunk(connection, place, word, ids);
+        return;
+    }
+    const auto middle = ids.begin() + static_cast<std::ptrdiff_t>(ids.size() / 2);
+    WriteChunk(connection, place, word, {ids.begin(), middle});
+    WriteChunk(connection, place, word, {middle, ids.end()});
+}
+
+void PostgresStore::RemoveFromPostings(PgConnection& connection, std::int64_t place, const std::string& word,
+                                       std::int64_t id)
+{
+    const std::string placeText = std::to_string(place);
+    const PgResult found = connection.ExecutePrepared(
+        "chunk_for",
+        "SELECT last, ids FROM postings WHERE place = $1 AND word = $2 AND last >= $3 ORDER BY last LIMIT 1",
+        {placeText, word, std::to_string(id)});
+    if (found.Rows() == 0) {
+        return;
+    }
+    std::vector<std::int64_t> ids = DecodeIds(found.Bytes(0, 1));
+    const auto at = std::lower_bound(ids.begin(), ids.end(), id);
+    if (at == ids.end() || *at != id) {
+        return;
+    }
+    ids.erase(at);
+    connection.ExecutePrepared("delete_chunk", "DELETE FROM postings WHERE place = $1 AND word = $2 AND last = $3",
+                               {placeText, word, found.Text(0, 0)});
+    if (!ids.empty()) {
+        WriteChunk(connection, place, word, ids);
+    }
+}
+
+std::optional<Entry> PostgresStore::DeleteByPhone(PgConnection& connection, const std::string& phone)
+{
+    const PgResult deleted = connection.ExecutePrepared("delete_entry",
+                                                        std::string("DELETE FROM entries WHERE phone = $1 RETURNING ") +
+                                                            kEntryReadColumns + ", words, house_value, id",
+                                                        {phone});
+    if (deleted.Rows() == 0) {
+        return std::nullopt;
+    }
+    const Entry entry = ReadEntry(deleted, 0);
+    const std::int64_t id = deleted.Integer(0, kColumnAfterEntry + 2);
+    const std::vector<std::string> keys =
+        StoredKeyWords(deleted.Text(0, kColumnAfterEntry), deleted.Integer(0, kColumnAfterEntry + 1));
+    for (const std::int64_t place : PlaceIds(connection, entry)) {
+        for (const std::string& word : keys) {
+            RemoveFromPostings(connection, place, word, id);
+        }
+    }
+    return entry;
+}
+
+std::int64_t PostgresStore::IdFor(PgConnection& connection, const std::string& sortKey)
+{
+    auto between = [&] {
+        const PgResult rows = connection.ExecutePrepared(
+            "neighbours",
+            "SELECT (SELECT id FROM entries WHERE sort_key <= $1 ORDER BY sort_key DESC, id DESC LIMIT 1), "
+            "(SELECT id FROM entries WHERE sort_key > $1 ORDER BY sort_key, id LIMIT 1)",
+            {sortKey});
+        auto id = [&](int column) {
+            return rows.IsNull(0, column) ? std::nullopt : std::optional(rows.Integer(0, column));
+        };
+        return IdBetween(id(0), id(1));
+    };
+    if (!m_batch || !m_batch->m_unordered) {
+        if (const std::optional<std::int64_t> id = between()) {
+            return *id;
+        }
+    }
+    if (m_batch) {
+        m_batch->m_unordered = true;
+        return connection.Execute("SELECT coalesce(max(id), 0) + 1 FROM entries").Integer(0, 0);
+    }
+    Renumber(connection);
+    return *between();
+}
+
 bool PostgresStore::Put(const Entry& entry)
 {
     const EntryWords words = WordsOf(entry);
-    const std::vector<std::string> params {entry.surname,
-                                           entry.givenName,
-                                           entry.street,
-                                           entry.houseNumber,
-                                           std::to_string(words.houseValue),
-                                           entry.cap,
-                                           entry.town,
-                                           entry.province,
-                                           entry.region,
-                                           entry.prefix,
-                                           entry.number,
-                                           words.phone,
-                                           entry.reverseConsent ? "true" : "false",
-                                           words.sortKey,
-                                           JoinWords(words.street),
-                                           ArrayLiteral(Lexemes(entry, words))};
-    return Writer().ExecutePrepared("put_entry", kPut, params).Integer(0, 0) > 0;
+    if (m_batch && m_batch->Staged()) {
+        m_batch->Stage(entry, words);
+        return false;
+    }
+    return Writing([&](PgConnection& connection) {
+        const bool replaced = DeleteByPhone(connection, words.phone).has_value();
+        const std::int64_t id = IdFor(connection, words.sortKey);
+        connection.ExecutePrepared(
+            "add_entry",
+            std::string("INSERT INTO entries(id, ") + kEntryColumns +
+                ") VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)",
+            {std::to_string(id), entry.surname, entry.givenName, entry.street, entry.houseNumber,
+             std::to_string(words.houseValue), entry.cap, entry.town, entry.province, entry.region, entry.prefix,
+             entry.number, words.phone, entry.reverseConsent ? "true" : "false", words.sortKey, StoredWords(words)});
+        if (!m_batch || !m_batch->m_unordered) {
+            const std::vector<std::string> keys = EntryKeyWords(words);
+            for (const std::int64_t place : PlaceIds(connection, entry)) {
+                for (const std::string& word : keys) {
+                    AddToPostings(connection, place, word, id);
+                }
+            }
+        }
+        return replaced;
+    });
 }
 
 std::optional<Removal> PostgresStore::Remove(std::string_view phoneText)
@@ -302,12 +626,171 @@ std::optional<Removal> PostgresStore::Remove(std::string_view phoneText)
     if (digits.empty()) {
         return std::nullopt;
     }
-    const PgResult deleted =
-        Writer().Execute(std::string("DELETE FROM entries WHERE phone = $1 RETURNING ") + kEntryReadColumns, {digits});
-    if (deleted.Rows() == 0) {
-        return std::nullopt;
+    PgConnection& connection = m_pool.Pinned();
+    connection.Execute("BEGIN");
+    try {
+        if (connection.Execute(kTryWriterLock).Text(0, 0) != "t") {
+            throw StoreError("\xC3\xA8 in corso un'importazione in " + LocationForMessages(m_uri) +
+                             ": nulla \xC3\xA8 stato cancellato; riprovare quando \xC3\xA8 finita");
+        }
+        std::optional<Entry> entry = DeleteByPhone(connection, digits);
+        connection.Execute("COMMIT");
+        if (!entry) {
+            return std::nullopt;
+        }
+        return Removal {std::move(*entry)};
+    } catch (const StoreError&) {
+        if (connection.Usable()) {
+            try {
+                connection.Execute("ROLLBACK");
+            } catch (const StoreError&) {
+                // The first error is the one to report.
+            }
+        }
+        throw;
     }
-    return Removal {ReadEntry(deleted, 0)};
+}
+
+void PostgresStore::Renumber(PgConnection& connection)
+{
+    // Deletes, not TRUNCATE: searches go on reading the old rows until the commit instead of waiting for it.
+    connection.Execute(kStagedTable);
+    connection.ExecuteUnbounded((std::string("INSERT INTO staged(seq, ") + kEntryColumns + ") SELECT id, " +
+                                 kEntryColumns + " FROM entries;\nDELETE FROM entries;\nDELETE FROM postings;")
+                                    .c_str());
+    LoadStaged(connection);
+}
+
+void PostgresStore::LoadStaged(PgConnection& connection)
+{
+    connection.ExecuteUnbounded((std::string("INSERT INTO entries(id, ") + kEntryColumns +
+                                 ") SELECT row_number() OVER (ORDER BY sort_key, seq) * " + std::to_string(kOrderGap) +
+                                 ", " + kEntryColumns + " FROM staged;\nDROP TABLE staged;")
+                                    .c_str());
+    std::map<PlaceName, std::int64_t> placeIds;
+    LoadPlaces(connection, placeIds);
+    IndexAllWords(connection, placeIds);
+    connection.ExecuteUnbounded("ANALYZE entries, places, place_words, postings");
+}
+
+void PostgresStore::LoadPlaces(PgConnection& connection, std::map<PlaceName, std::int64_t>& ids)
+{
+    const PgResult triples = connection.Execute("SELECT DISTINCT town, province, region FROM entries");
+    std::set<PlaceName> places;
+    for (int row = 0; row < triples.Rows(); ++row) {
+        Entry entry;
+        entry.town = triples.Text(row, 0);
+        entry.province = triples.Text(row, 1);
+        entry.region = triples.Text(row, 2);
+        for (PlaceName& place : PlacesOf(entry)) {
+            places.insert(std::move(place));
+        }
+    }
+    // All at once, through COPY: a directory holds thousands of towns.
+    PgCopyRows rows;
+    for (const PlaceName& place : places) {
+        rows.Text(std::string(1, place.kind)).Text(place.name);
+        rows.EndRow();
+    }
+    connection.Execute("CREATE TEMP TABLE new_places(kind text, name text) ON COMMIT DROP");
+    connection.Copy("COPY new_places FROM STDIN", rows.Rows());
+    connection.Execute("INSERT INTO places(kind, name) SELECT kind, name FROM new_places ON CONFLICT DO NOTHING;");
+    connection.Execute("DROP TABLE new_places");
+    const PgResult known = connection.Execute("SELECT kind, name, id FROM places");
+    rows.Clear();
+    for (int row = 0; row < known.Rows(); ++row) {
+        const PlaceName place {known.Text(row, 0).front(), known.Text(row, 1)};
+        if (places.contains(place)) {
+            const std::int64_t id = known.Integer(row, 2);
+            ids.emplace(place, id);
+            for (const std::string& word : ResolvingWords(place)) {
+                rows.Text(word).Integer(id);
+                rows.EndRow();
+            }
+        }
+    }
+    connection.Execute("CREATE TEMP TABLE new_place_words(word text, place bigint) ON COMMIT DROP");
+    connection.Copy("COPY new_place_words FROM STDIN", rows.Rows());
+    connection.Execute(
+        "INSERT INTO place_words(word, place) SELECT DISTINCT word, place FROM new_place_words "
+        "ON CONFLICT DO NOTHING");
+    connection.Execute("DROP TABLE new_place_words");
+}
+
+void PostgresStore::IndexAllWords(PgConnection& connection, const std::map<PlaceName, std::int64_t>& placeIds)
+{
+    connection.Execute(
+        "CREATE TEMP TABLE unsorted_chunks(place bigint, word text COLLATE \"C\", last bigint, ids bytea) "
+        "ON COMMIT DROP");
+    PgCopyRows rows;
+    auto send = [&](const char* copy) {
+        if (rows.Size() > 0) {
+            connection.Copy(copy, rows.Rows());
+            rows.Clear();
+        }
+    };
+    auto toRows = [&](std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids) {
+        rows.Integer(place).Text(word).Integer(ids.back()).Bytes(EncodeIds(ids));
+        rows.EndRow();
+    };
+    // A cursor reads the entries in id order a batch at a time; the chunks
+    // leave between two fetches, when the connection is free.
+    {
+        PostingGatherer gatherer(toRows);
+        connection.Execute(
+            "DECLARE keyed NO SCROLL CURSOR FOR "
+            "SELECT id, town, province, region, words, house_value FROM entries ORDER BY id");
+        const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM keyed";
+        std::vector<std::int64_t> places;
+        for (;;) {
+            const PgResult fetched = connection.Execute(fetch);
+            for (int row = 0; row < fetched.Rows(); ++row) {
+                Entry entry;
+                entry.town = fetched.Text(row, 1);
+                entry.province = fetched.Text(row, 2);
+                entry.region = fetched.Text(row, 3);
+                places.clear();
+                for (const PlaceName& place : PlacesOf(entry)) {
+                    places.push_back(placeIds.at(place));
+                }
+                gatherer.Add(places, StoredKeyWords(fetched.Text(row, 4), fetched.Integer(row, 5)),
+                             fetched.Integer(row, 0));
+            }
+            if (fetched.Rows() < kFetchRows) {
+                break;
+            }
+            if (rows.Size() >= kCopyBytes) {
+                send("COPY unsorted_chunks FROM STDIN");
+            }
+        }
+        connection.Execute("CLOSE keyed");
+        gatherer.Finish();
+        send("COPY unsorted_chunks FROM STDIN");
+    }
+    {
+        // In key order at last, the short chunks the memory bound left are joined up again.
+        ChunkJoiner joiner(toRows);
+        connection.Execute(
+            "DECLARE sorted NO SCROLL CURSOR FOR "
+            "SELECT place, word, ids FROM unsorted_chunks ORDER BY place, word, last");
+        const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM sorted";
+        for (;;) {
+            const PgResult fetched = connection.Execute(fetch);
+            for (int row = 0; row < fetched.Rows(); ++row) {
+                joiner.Add(fetched.Integer(row, 0), fetched.Text(row, 1), fetched.Bytes(row, 2));
+            }
+            if (rows.Size() >= kCopyBytes) {
+                send("COPY postings FROM STDIN");
+            }
+            if (fetched.Rows() < kFetchRows) {
+                break;
+            }
+        }
+        connection.Execute("CLOSE sorted");
+        joiner.Finish();
+        send("COPY postings FROM STDIN");
+    }
+    connection.Execute("DROP TABLE unsorted_chunks");
 }
 
 // PostgreSQL reuses a deleted row's space when it vacuums the table: no
