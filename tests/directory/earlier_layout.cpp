@@ -1,5 +1,9 @@
 #include "earlier_layout.h"
 
+#include "directory/service/request_router.h"
+#include "directory/store/pg_connection.h"
+
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <stdexcept>
@@ -30,6 +34,34 @@ CREATE VIRTUAL TABLE entry_words USING fts5(
     surname, given_name, street, place, tokenize = 'ascii', detail = column, prefix = '1 2 3');
 PRAGMA user_version = 1;
 BEGIN;
+)sql";
+
+// The first PostgreSQL layout, as that version made it.
+constexpr const char* kEarlierPostgresSchema = R"sql(
+BEGIN;
+CREATE TABLE directory_schema(version integer NOT NULL);
+INSERT INTO directory_schema(version) VALUES (1);
+CREATE TABLE entries(
+    id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    surname text NOT NULL,
+    given_name text NOT NULL,
+    street text NOT NULL,
+    house_number text NOT NULL,
+    house_value bigint NOT NULL,
+    cap text NOT NULL,
+    town text NOT NULL,
+    province text NOT NULL,
+    region text NOT NULL,
+    prefix text NOT NULL,
+    number text NOT NULL,
+    phone text NOT NULL UNIQUE,
+    reverse_consent boolean NOT NULL,
+    sort_key text COLLATE "C" NOT NULL,
+    street_words text NOT NULL,
+    words tsvector NOT NULL
+);
+CREATE INDEX entries_words ON entries USING gin(words);
+COMMIT;
 )sql";
 
 void Check(sqlite3* db, int result)
@@ -132,6 +164,58 @@ void WriteEarlierLayoutFile(const std::string& path, const std::vector<EarlierRo
         throw;
     }
     sqlite3_close_v2(db);
+}
+
+void WriteEarlierPostgresLayout(const std::string& uri, const std::vector<EarlierRow>& rows)
+{
+    PgConnection connection(uri, std::chrono::seconds(30));
+    connection.ExecuteScript(kEarlierPostgresSchema);
+    for (const EarlierRow& row : rows) {
+        const Entry& e = row.entry;
+        connection.Execute(
+            "INSERT INTO entries(surname, given_name, street, house_number, house_value, cap, town, province, "
+            "region, prefix, number, phone, reverse_consent, sort_key, street_words, words) "
+            "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, to_tsvector('simple', $16))",
+            {e.surname, e.givenName, e.street, e.houseNumber, std::to_string(row.houseValue), e.cap, e.town, e.province,
+             e.region, e.prefix, e.number, row.phone, e.reverseConsent ? "true" : "false", row.sortKey, row.words[2],
+             row.words[0] + " " + row.words[1] + " " + row.words[2] + " " + row.words[3]});
+    }
+}
+
+void ExpectRepliesOfEarlierRows(DirectoryStore& store)
+{
+    ServiceMetrics metrics;
+    RequestRouter router(store, ServiceSettings("1.0"), metrics);
+    struct Case {
+        const char* name;
+        const char* target;
+        std::string reply;
+    };
+    const std::string rossiAnna = "Rossi Anna - Via Appia 3/B - 00183 Roma (RM) - 06 4444444";
+    const std::string rossiMarioFirst = "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 2222222";
+    const std::string rossiMarioSecond = "Rossi Mario - Piazza Navona 1 - 00186 Roma (RM) - 06 3333333";
+    const std::string verdi = "Verdi Giuseppe - Via Roma 5 - 00184 Roma (RM) - 06 1111111";
+    const Case cases[] = {
+        {"same names in arrival order", "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
+         rossiAnna + "~~~~" + rossiMarioFirst + "~~~~" + rossiMarioSecond},
+        {"non-ASCII bytes", "/api/api.php?s=1&cognome=DAmico&nome=&dove=VE",
+         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
+        {"street in name order", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=0",
+         rossiMarioFirst + "~~~~" + verdi},
+        {"house number kept", "/api/api.php?s=2&dove=Lazio&indirizzo=Via+Roma&nc=5", verdi},
+        {"nothing", "/api/api.php?s=1&cognome=Bianchi&nome=&dove=Roma", "NORES"},
+    };
+    for (const Case& c : cases) {
+        const HttpReply reply = router.Answer(c.target);
+        EXPECT_EQ(reply.status, 200u) << c.name;
+        EXPECT_EQ(reply.body, c.reply) << c.name;
+    }
+
+    const std::string refused = router.Answer("/it/italy/Inverse.aspx?qPhone=06+2222222").body;
+    EXPECT_NE(refused.find("Non ci sono risultati"), std::string::npos) << refused;
+    const std::string consenting = router.Answer("/it/italy/Inverse.aspx?qPhone=0421+555123").body;
+    EXPECT_NE(consenting.find("D'Amico Niccol\xF2"), std::string::npos) << consenting;
+    EXPECT_NE(consenting.find("Tel. 0421 555123"), std::string::npos) << consenting;
 }
 
 } // namespace rubricon::directory::test

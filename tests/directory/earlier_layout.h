@@ -26,4 +26,10 @@ std::vector<EarlierRow> EarlierRows();
 // Writes a file of that layout (user_version 1) with the SQLite C API, ids in the order of rows.
 void WriteEarlierLayoutFile(const std::string& path, const std::vector<EarlierRow>& rows);
 
+// Writes the first PostgreSQL layout (a tsvector of the words, ids in arrival order) into the empty database at uri.
+void WriteEarlierPostgresLayout(const std::string& uri, const std::vector<EarlierRow>& rows);
+
+// Checks the replies of a directory that holds EarlierRows(): order, bytes, house numbers and consent.
+void ExpectRepliesOfEarlierRows(DirectoryStore& store);
+
 } // namespace rubricon::directory::test

@@ -1,6 +1,5 @@
 #include "directory/fill/sqlite_upgrade.h"
 
-#include "directory/service/request_router.h"
 #include "directory_fixture.h"
 #include "earlier_layout.h"
 
@@ -100,38 +99,7 @@ TEST_P(SqliteUpgradeFromTest, KeepsEveryEntryAndEveryReplyOfTheEarlierLayout)
     ExpectAloneInItsFolder(path);
 
     SqliteStore store(path, SqliteDb::Mode::existing);
-    ServiceMetrics metrics;
-    RequestRouter router(store, ServiceSettings("1.0"), metrics);
-    struct Case {
-        const char* name;
-        const char* target;
-        std::string reply;
-    };
-    const std::string rossiAnna = "Rossi Anna - Via Appia 3/B - 00183 Roma (RM) - 06 4444444";
-    const std::string rossiMarioFirst = "Rossi Mario - Via Roma 12 - 00184 Roma (RM) - 06 2222222";
-    const std::string rossiMarioSecond = "Rossi Mario - Piazza Navona 1 - 00186 Roma (RM) - 06 3333333";
-    const std::string verdi = "Verdi Giuseppe - Via Roma 5 - 00184 Roma (RM) - 06 1111111";
-    const Case cases[] = {
-        {"same names in arrival order", "/api/api.php?s=1&cognome=Rossi&nome=&dove=Roma",
-         rossiAnna + "~~~~" + rossiMarioFirst + "~~~~" + rossiMarioSecond},
-        {"non-ASCII bytes", "/api/api.php?s=1&cognome=DAmico&nome=&dove=VE",
-         "D'Amico Niccol\xF2 - Via dell'Orto 7 - 30027 San Don\xE0 di Piave (VE) - 0421 555123"},
-        {"street in name order", "/api/api.php?s=2&dove=Roma&indirizzo=Via+Roma&nc=0",
-         rossiMarioFirst + "~~~~" + verdi},
-        {"house number kept", "/api/api.php?s=2&dove=Lazio&indirizzo=Via+Roma&nc=5", verdi},
-        {"nothing", "/api/api.php?s=1&cognome=Bianchi&nome=&dove=Roma", "NORES"},
-    };
-    for (const Case& c : cases) {
-        const HttpReply reply = router.Answer(c.target);
-        EXPECT_EQ(reply.status, 200u) << c.name;
-        EXPECT_EQ(reply.body, c.reply) << c.name;
-    }
-
-    const std::string refused = router.Answer("/it/italy/Inverse.aspx?qPhone=06+2222222").body;
-    EXPECT_NE(refused.find("Non ci sono risultati"), std::string::npos) << refused;
-    const std::string consenting = router.Answer("/it/italy/Inverse.aspx?qPhone=0421+555123").body;
-    EXPECT_NE(consenting.find("D'Amico Niccol\xF2"), std::string::npos) << consenting;
-    EXPECT_NE(consenting.find("Tel. 0421 555123"), std::string::npos) << consenting;
+    ExpectRepliesOfEarlierRows(store);
 }
 
 INSTANTIATE_TEST_SUITE_P(EarlierLayouts, SqliteUpgradeFromTest, ::testing::Values(1, 2, 3));
