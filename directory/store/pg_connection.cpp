@@ -172,8 +172,126 @@ PgResult PgConnection::Wait()
     return kept;
 }
 
+pg_result* PgConnection::NextResult()
+{
+    while (PQisBusy(m_connection)) {
+        WaitForSocket(false);
+        if (PQconsumeInput(m_connection) == 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+    return PQgetResult(m_connection);
+}
+
+void PgConnection::SendPipeline(const std::vector<const PgStatement*>& statements, std::vector<bool>& preparing)
+{
+    if (PQenterPipelineMode(m_connection) == 0) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    for (const PgStatement* statement : statements) {
+        preparing.push_back(!m_prepared.contains(statement->name));
+        if (preparing.back()) {
+            if (!PQsendPrepare(m_connection, statement->name, std::string(statement->sql).c_str(),
+                               static_cast<int>(statement->params.size()), nullptr)) {
+                Lose(Trimmed(PQerrorMessage(m_connection)));
+            }
+            m_prepared.insert(statement->name);
+        }
+        std::vector<const char*> values;
+        for (const std::string& param : statement->params) {
+            values.push_back(param.c_str());
+        }
+        if (!PQsendQueryPrepared(m_connection, statement->name, static_cast<int>(values.size()), values.data(), nullptr,
+                                 nullptr, 0)) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+    if (PQpipelineSync(m_connection) == 0) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    for (int flushed; (flushed = PQflush(m_connection)) != 0;) {
+        if (flushed < 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+        WaitForSocket(true);
+        if (PQconsumeInput(m_connection) == 0) {
+            Lose(Trimmed(PQerrorMessage(m_connection)));
+        }
+    }
+}
+
+std::vector<PgResult> PgConnection::ExecuteTogether(const std::vector<PgStatement>& statements)
+{
+    ReadUnanswered();
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    std::vector<const PgStatement*> sent;
+    for (const PgStatement& statement : statements) {
+        sent.push_back(&statement);
+    }
+    std::vector<bool> preparing;
+    SendPipeline(sent, preparing);
+    // Every result up to the sync point is read, whatever failed; the first error is the one to report.
+    std::vector<PgResult> results;
+    std::string error;
+    auto keepError = [&](pg_result* result) {
+        const ExecStatusType status = PQresultStatus(result);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED &&
+            error.empty()) {
+            error = Trimmed(PQresultErrorMessage(result));
+        }
+    };
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (preparing[i]) {
+            const PgResult prepared(NextResult());
+            keepError(prepared.m_result.get());
+            NextResult();
+        }
+        PgResult result(NextResult());
+        keepError(result.m_result.get());
+        NextResult();
+        results.push_back(std::move(result));
+    }
+    const PgResult sync(NextResult());
+    if (PQresultStatus(sync.m_result.get()) != PGRES_PIPELINE_SYNC || PQexitPipelineMode(m_connection) == 0) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+    if (!error.empty()) {
+        // A statement prepared in the failed pipeline may not exist: only a fresh connection is sure.
+        m_lost = true;
+        throw StoreError("errore del database: " + error);
+    }
+    return results;
+}
+
+void PgConnection::SendUnanswered(const PgStatement& statement)
+{
+    ReadUnanswered();
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    std::vector<bool> preparing;
+    SendPipeline({&statement}, preparing);
+    m_unanswered = true;
+}
+
+void PgConnection::ReadUnanswered()
+{
+    if (!m_unanswered) {
+        return;
+    }
+    m_unanswered = false;
+    m_deadline = std::chrono::steady_clock::now() + m_limit;
+    for (bool synced = false; !synced;) {
+        pg_result* result = NextResult();
+        synced = result != nullptr && PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        PQclear(result);
+    }
+    if (PQexitPipelineMode(m_connection) == 0 || PQstatus(m_connection) != CONNECTION_OK) {
+        Lose(Trimmed(PQerrorMessage(m_connection)));
+    }
+}
+
 PgResult PgConnection::Execute(std::string_view sql, const std::vector<std::string>& params)
 {
+    ReadUnanswered();
     m_deadline = std::chrono::steady_clock::now() + m_limit;
     std::vector<const char*> values;
     for (const std::string& param : params) {
@@ -188,6 +306,7 @@ PgResult PgConnection::Execute(std::string_view sql, const std::vector<std::stri
 
 PgResult PgConnection::ExecutePrepared(const char* name, std::string_view sql, const std::vector<std::string>& params)
 {
+    ReadUnanswered();
     m_deadline = std::chrono::steady_clock::now() + m_limit;
     if (!m_prepared.contains(name)) {
         if (!PQsendPrepare(m_connection, name, std::string(sql).c_str(), static_cast<int>(params.size()), nullptr)) {
@@ -208,6 +327,7 @@ PgResult PgConnection::ExecutePrepared(const char* name, std::string_view sql, c
 
 void PgConnection::ExecuteUnbounded(const char* sql)
 {
+    ReadUnanswered();
     ExecuteScript("SET LOCAL statement_timeout = 0");
     // A day: longer than any load, shorter than poll's limit.
     m_deadline = std::chrono::steady_clock::now() + std::chrono::hours(24);
@@ -219,6 +339,7 @@ void PgConnection::ExecuteUnbounded(const char* sql)
 
 void PgConnection::Copy(const char* sql, std::string_view rows)
 {
+    ReadUnanswered();
     m_deadline = std::chrono::steady_clock::now() + m_limit;
     if (!PQsendQuery(m_connection, sql)) {
         Lose(Trimmed(PQerrorMessage(m_connection)));
@@ -266,6 +387,7 @@ void PgConnection::Copy(const char* sql, std::string_view rows)
 
 void PgConnection::ExecuteScript(const char* sql)
 {
+    ReadUnanswered();
     m_deadline = std::chrono::steady_clock::now() + m_limit;
     if (!PQsendQuery(m_connection, sql)) {
         Lose(Trimmed(PQerrorMessage(m_connection)));

@@ -37,10 +37,19 @@ public:
     std::int64_t Changed() const;
 
 private:
+    friend class PgConnection;
+
     struct Free {
         void operator()(pg_result* result) const;
     };
     std::unique_ptr<pg_result, Free> m_result;
+};
+
+// A prepared statement and its parameters, for statements sent together.
+struct PgStatement {
+    const char* name;
+    std::string_view sql;
+    std::vector<std::string> params;
 };
 
 // One libpq connection. No call waits longer than the limit given: a server
@@ -57,6 +66,11 @@ public:
     PgResult Execute(std::string_view sql, const std::vector<std::string>& params = {});
     // The same, prepared once per connection under name.
     PgResult ExecutePrepared(const char* name, std::string_view sql, const std::vector<std::string>& params);
+    // The statements sent at once and answered in one round trip, each prepared once per connection.
+    std::vector<PgResult> ExecuteTogether(const std::vector<PgStatement>& statements);
+    // Sends statement without waiting for its reply, which the next call reads first and lets go,
+    // failure included: for a read-only transaction's COMMIT, which cannot lose anything.
+    void SendUnanswered(const PgStatement& statement);
     // Several statements written in this program (never built from outside input), no parameters.
     void ExecuteScript(const char* sql);
     // The same for a load's steps, which take as long as the directory is large: neither this side
@@ -70,6 +84,12 @@ public:
 
 private:
     PgResult Wait();
+    // Waits for libpq to hold the next result of a pipeline; null between statements.
+    pg_result* NextResult();
+    // Sends statements (preparing those not prepared yet) and a sync point, in pipeline mode.
+    void SendPipeline(const std::vector<const PgStatement*>& statements, std::vector<bool>& preparing);
+    // Reads the unanswered statement's reply, if any, and leaves pipeline mode.
+    void ReadUnanswered();
     void WaitForSocket(bool forWriting);
     [[noreturn]] void Lose(const std::string& why);
 
@@ -78,6 +98,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
     std::set<std::string> m_prepared;
     bool m_lost = false;
+    bool m_unanswered = false;
 };
 
 } // namespace rubricon::directory

@@ -132,92 +132,88 @@ private:
     std::string m_words;
 };
 
-// One search's statements see one state of the directory, whatever commits meanwhile.
-class ReadTransaction {
-public:
-    explicit ReadTransaction(PgConnection& connection) : m_connection(connection)
-    {
-        m_connection.ExecutePrepared("begin_read", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
-    }
-    ReadTransaction(const ReadTransaction&) = delete;
-    ReadTransaction& operator=(const ReadTransaction&) = delete;
-    ~ReadTransaction()
-    {
-        if (m_connection.Usable()) {
-            try {
-                m_connection.ExecutePrepared("end_read", "COMMIT", {});
-            } catch (const StoreError&) {
-                // Only reads ran: nothing to keep, and the error that left the scope is the one that counts.
-            }
-        }
-    }
-
-private:
-    PgConnection& m_connection;
-};
-
 } // namespace
 
 class PostgresStore::Reader : public PostingReader {
 public:
     explicit Reader(PgConnection& connection) : m_connection(connection) {}
 
-    std::vector<std::vector<std::int64_t>> PlacesOfWords(const std::vector<std::string>& words) override
+    // The transaction begins with the first statements, in the same round trip.
+    SearchStart Start(const std::vector<std::string>& placeWords,
+                      const std::optional<std::pair<std::string, std::string>>& sortKeys) override
     {
-        const PgResult rows =
-            m_connection.ExecutePrepared("places_of_words",
-                                         "SELECT w.i, p.place FROM unnest($1::text[]) WITH ORDINALITY AS w(word, i) "
-                                         "JOIN place_words p ON p.word = w.word ORDER BY w.i, p.place",
-                                         {ArrayLiteral(words)});
-        std::vector<std::vector<std::int64_t>> places(words.size());
-        for (int row = 0; row < rows.Rows(); ++row) {
-            places[static_cast<std::size_t>(rows.Integer(row, 0) - 1)].push_back(rows.Integer(row, 1));
+        std::vector<PgStatement> statements {
+            {"begin_read", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
+            {"places_of_words",
+             "SELECT w.i, p.place FROM unnest($1::text[]) WITH ORDINALITY AS w(word, i) "
+             "JOIN place_words p ON p.word = w.word ORDER BY w.i, p.place",
+             {ArrayLiteral(placeWords)}}};
+        if (sortKeys) {
+            statements.push_back({"sort_key_range",
+                                  "SELECT (SELECT id FROM entries WHERE sort_key >= $1 ORDER BY sort_key, id LIMIT 1), "
+                                  "(SELECT id FROM entries WHERE sort_key >= $2 ORDER BY sort_key, id LIMIT 1)",
+                                  {sortKeys->first, sortKeys->second}});
         }
-        return places;
+        m_begun = true;
+        const std::vector<PgResult> results = m_connection.ExecuteTogether(statements);
+        SearchStart start;
+        start.places.resize(placeWords.size());
+        const PgResult& places = results[1];
+        for (int row = 0; row < places.Rows(); ++row) {
+            start.places[static_cast<std::size_t>(places.Integer(row, 0) - 1)].push_back(places.Integer(row, 1));
+        }
+        if (sortKeys) {
+            const PgResult& range = results[2];
+            auto id = [&](int column) { return range.IsNull(0, column) ? kNoEntryId : range.Integer(0, column); };
+            start.from = id(0);
+            start.to = id(1);
+        }
+        return start;
     }
 
-    std::pair<std::int64_t, std::int64_t> SortKeyRange(const std::string& from, const std::string& to) override
+    // Every request's page in one round trip.
+    std::vector<bool>
+    ReadChunks(const std::vector<ChunkRequest>& requests,
+               const std::function<bool(std::size_t, std::string_view, std::string_view)>& each) override
     {
-        const PgResult rows = m_connection.ExecutePrepared(
-            "sort_key_range",
-            "SELECT (SELECT id FROM entries WHERE sort_key >= $1 ORDER BY sort_key, id LIMIT 1), "
-            "(SELECT id FROM entries WHERE sort_key >= $2 ORDER BY sort_key, id LIMIT 1)",
-            {from, to});
-        auto id = [&](int column) { return rows.IsNull(0, column) ? kNoEntryId : rows.Integer(0, column); };
-        return {id(0), id(1)};
+        std::vector<PgStatement> statements;
+        for (const ChunkRequest& request : requests) {
+            const KeyRange& keys = *request.keys;
+            if (keys.exact) {
+                statements.push_back(
+                    {"exact_chunks",
+                     "SELECT ids FROM postings WHERE place = $1 AND word = $2 AND last > $3 ORDER BY last LIMIT $4",
+                     {std::to_string(request.place), keys.from, std::to_string(request.after),
+                      std::to_string(request.chunks)}});
+            } else {
+                statements.push_back(
+                    {"range_chunks",
+                     "SELECT word, ids FROM postings WHERE place = $1 AND word >= $2 AND word < $4 "
+                     "AND last > $3 ORDER BY word, last",
+                     {std::to_string(request.place), keys.from, std::to_string(request.after), keys.to}});
+            }
+        }
+        const std::vector<PgResult> results = m_connection.ExecuteTogether(statements);
+        std::vector<bool> ranOut;
+        for (std::size_t request = 0; request < requests.size(); ++request) {
+            const PgResult& rows = results[request];
+            const bool exact = requests[request].keys->exact;
+            for (int row = 0; row < rows.Rows(); ++row) {
+                const std::string word = exact ? requests[request].keys->from : rows.Text(row, 0);
+                if (!each(request, word, rows.Bytes(row, exact ? 0 : 1))) {
+                    break;
+                }
+            }
+            ranOut.push_back(!exact || rows.Rows() < static_cast<int>(requests[request].chunks));
+        }
+        return ranOut;
     }
 
-    void ForEachChunk(std::int64_t place, const KeyRange& keys, std::int64_t after,
-                      const std::function<bool(std::string_view, std::string_view)>& each) override
+    // Ends the transaction Start began without waiting: it only read.
+    void End()
     {
-        if (!keys.exact) {
-            const PgResult rows = m_connection.ExecutePrepared(
-                "range_chunks",
-                "SELECT word, ids FROM postings WHERE place = $1 AND word >= $2 AND word < $4 AND last > $3 "
-                "ORDER BY word, last",
-                {std::to_string(place), keys.from, std::to_string(after), keys.to});
-            for (int row = 0; row < rows.Rows(); ++row) {
-                if (!each(rows.Text(row, 0), rows.Bytes(row, 1))) {
-                    return;
-                }
-            }
-            return;
-        }
-        // A few chunks first: most searches need one or two; then more at a time.
-        for (std::int64_t page = 2;; page *= 4) {
-            const PgResult rows = m_connection.ExecutePrepared(
-                "exact_chunks",
-                "SELECT last, ids FROM postings WHERE place = $1 AND word = $2 AND last > $3 ORDER BY last LIMIT $4",
-                {std::to_string(place), keys.from, std::to_string(after), std::to_string(page)});
-            for (int row = 0; row < rows.Rows(); ++row) {
-                if (!each(keys.from, rows.Bytes(row, 1))) {
-                    return;
-                }
-            }
-            if (rows.Rows() < page) {
-                return;
-            }
-            after = rows.Integer(rows.Rows() - 1, 0);
+        if (m_begun && m_connection.Usable()) {
+            m_connection.SendUnanswered({"end_read", "COMMIT", {}});
         }
     }
 
@@ -243,6 +239,7 @@ public:
 
 private:
     PgConnection& m_connection;
+    bool m_begun = false;
 };
 
 class PostgresStore::Batch : public WriteBatch {
@@ -424,9 +421,20 @@ SearchResult PostgresStore::FindByAddress(const AddressQuery& query, std::size_t
 SearchResult PostgresStore::Find(const SearchTerms& terms, std::size_t limit)
 {
     return m_pool.Run([&](PgConnection& connection) {
-        const ReadTransaction transaction(connection);
+        // One search's statements see one state of the directory, whatever commits meanwhile.
         Reader reader(connection);
-        return FindInPostings(reader, terms, limit);
+        try {
+            SearchResult result = FindInPostings(reader, terms, limit);
+            reader.End();
+            return result;
+        } catch (const StoreError&) {
+            try {
+                reader.End();
+            } catch (const StoreError&) {
+                // The search's own error is the one to report.
+            }
+            throw;
+        }
     });
 }
 

@@ -28,9 +28,8 @@ std::vector<std::int64_t> Intersection(const std::vector<std::int64_t>& a, const
     return both;
 }
 
-// The places whose entries a typed place covers: the towns and regions whose
-// words hold every typed word, and the province whose code they spell.
-std::vector<std::int64_t> ResolvePlace(PostingReader& reader, const std::vector<std::string>& typed)
+// The typed place as place words: each typed word as a town's and as a region's, then all of them as a province code.
+std::vector<std::string> PlaceWords(const std::vector<std::string>& typed)
 {
     std::vector<std::string> words;
     for (const char kind : {kTownTag, kRegionTag}) {
@@ -43,12 +42,18 @@ std::vector<std::int64_t> ResolvePlace(PostingReader& reader, const std::vector<
         province += word;
     }
     words.push_back(province);
-    const std::vector<std::vector<std::int64_t>> places = reader.PlacesOfWords(words);
+    return words;
+}
+
+// The places whose entries a typed place covers: the towns and regions whose
+// words hold every typed word, and the province whose code they spell.
+std::vector<std::int64_t> ResolvePlace(const std::vector<std::vector<std::int64_t>>& places, std::size_t typed)
+{
     std::vector<std::int64_t> found;
     for (std::size_t kind = 0; kind < 2; ++kind) {
-        std::vector<std::int64_t> every = places[kind * typed.size()];
-        for (std::size_t i = 1; i < typed.size() && !every.empty(); ++i) {
-            every = Intersection(every, places[kind * typed.size() + i]);
+        std::vector<std::int64_t> every = places[kind * typed];
+        for (std::size_t i = 1; i < typed && !every.empty(); ++i) {
+            every = Intersection(every, places[kind * typed + i]);
         }
         found.insert(found.end(), every.begin(), every.end());
     }
@@ -56,15 +61,24 @@ std::vector<std::int64_t> ResolvePlace(PostingReader& reader, const std::vector<
     return found;
 }
 
-// The first count ids in (after, before) under keys in place, in order.
-std::vector<std::int64_t> ReadStream(PostingReader& reader, std::int64_t place, const KeyRange& keys,
-                                     std::int64_t after, std::int64_t before, std::size_t count)
-{
-    // Each word's ids come in order: the first count of each word hold the first count of all.
+// The first count ids in (after, before) under keys in place, read in pages
+// of chunks that one request of each read brings together.
+struct StreamRead {
+    std::int64_t place;
+    KeyRange keys;
+    std::int64_t after;
+    std::int64_t before;
+    std::size_t count;
     std::vector<std::int64_t> ids;
     std::string word;
     std::size_t ofWord = 0;
-    reader.ForEachChunk(place, keys, after, [&](std::string_view chunkWord, std::string_view chunk) {
+    std::size_t page = 2;
+    bool done = false;
+
+    // Takes a chunk's ids; false once no more are wanted.
+    bool Take(std::string_view chunkWord, std::string_view chunk)
+    {
+        // Each word's ids come in order: the first count of each word hold the first count of all.
         if (!keys.exact && chunkWord != word) {
             word = chunkWord;
             ofWord = 0;
@@ -82,15 +96,55 @@ std::vector<std::int64_t> ReadStream(PostingReader& reader, std::int64_t place, 
                 return ++ofWord < count;
             });
         }
+        if (keys.exact && ofWord < count && !ids.empty()) {
+            // The next page begins past the chunk read whole.
+            after = ids.back();
+        }
         return !keys.exact || ofWord < count;
-    });
-    if (!keys.exact) {
-        std::sort(ids.begin(), ids.end());
-        if (ids.size() > count) {
-            ids.resize(count);
+    }
+};
+
+// Reads each stream read to its end, all of them together a page at a time.
+void ReadAll(PostingReader& reader, std::vector<StreamRead>& reads)
+{
+    for (;;) {
+        std::vector<ChunkRequest> requests;
+        std::vector<StreamRead*> asked;
+        for (StreamRead& read : reads) {
+            if (!read.done) {
+                requests.push_back({read.place, &read.keys, read.after, read.keys.exact ? read.page : 0});
+                asked.push_back(&read);
+            }
+        }
+        if (requests.empty()) {
+            break;
+        }
+        const std::vector<bool> ranOut =
+            reader.ReadChunks(requests, [&](std::size_t request, std::string_view word, std::string_view chunk) {
+                return asked[request]->Take(word, chunk);
+            });
+        for (std::size_t i = 0; i < asked.size(); ++i) {
+            StreamRead& read = *asked[i];
+            read.done = !read.keys.exact || ranOut[i] || read.ofWord >= read.count;
+            read.page *= 4;
         }
     }
-    return ids;
+    for (StreamRead& read : reads) {
+        if (!read.keys.exact) {
+            std::sort(read.ids.begin(), read.ids.end());
+            if (read.ids.size() > read.count) {
+                read.ids.resize(read.count);
+            }
+        }
+    }
+}
+
+std::vector<std::int64_t> ReadStream(PostingReader& reader, std::int64_t place, const KeyRange& keys,
+                                     std::int64_t after, std::int64_t before, std::size_t count)
+{
+    std::vector<StreamRead> reads {{place, keys, after, before, count}};
+    ReadAll(reader, reads);
+    return std::move(reads.front().ids);
 }
 
 // The ids of one key word, or of two at once, in one place, and the part of reply order they may lie in.
@@ -108,11 +162,18 @@ std::vector<Stream> StreamsOf(PostingReader& reader, const SearchTerms& terms)
 {
     constexpr std::int64_t kBeforeAll = std::numeric_limits<std::int64_t>::min();
     std::vector<Stream> streams;
-    const std::vector<std::int64_t> places = ResolvePlace(reader, terms.place);
+    std::optional<std::pair<std::string, std::string>> sortKeys;
+    std::string leading;
     if (!terms.surname.empty()) {
-        const std::string leading = LeadingWord(terms.surname);
+        leading = LeadingWord(terms.surname);
         // Entries whose first surname word begins with leading have the ids of one range of sort keys.
-        const auto [from, to] = reader.SortKeyRange(leading, leading + "{");
+        sortKeys.emplace(leading, leading + "{");
+    }
+    const SearchStart start = reader.Start(PlaceWords(terms.place), sortKeys);
+    const std::vector<std::int64_t> places = ResolvePlace(start.places, terms.place.size());
+    if (!terms.surname.empty()) {
+        const std::int64_t from = start.from;
+        const std::int64_t to = start.to;
         const KeyRange later = TypedKeyRange(KeyColumn::laterSurname, leading);
         for (const std::int64_t place : places) {
             if (from != to) {
@@ -134,12 +195,9 @@ std::vector<Stream> StreamsOf(PostingReader& reader, const SearchTerms& terms)
     return streams;
 }
 
-// The first count ids of a stream, in order.
+// The first count ids of a stream with a house number, in order.
 std::vector<std::int64_t> ReadIds(PostingReader& reader, const Stream& stream, std::size_t count)
 {
-    if (!stream.house) {
-        return ReadStream(reader, stream.place, stream.keys, stream.after, stream.before, count);
-    }
     // The ids under both keys: the house number's a batch at a time, and the street's up to the same id.
     const KeyRange house {*stream.house, *stream.house, true};
     std::vector<std::int64_t> found;
@@ -175,8 +233,22 @@ SearchResult FindInPostings(PostingReader& reader, const SearchTerms& terms, std
         std::vector<std::int64_t> ids;
         // Up to here every stream's ids were read: the ones beyond may miss some in between.
         std::optional<std::int64_t> complete;
+        // The streams without a house number are read together; the others each in its two steps.
+        std::vector<StreamRead> plain;
+        std::vector<std::vector<std::int64_t>> read;
         for (const Stream& stream : streams) {
-            const std::vector<std::int64_t> streamIds = ReadIds(reader, stream, static_cast<std::size_t>(reading));
+            if (stream.house) {
+                read.push_back(ReadIds(reader, stream, static_cast<std::size_t>(reading)));
+            } else {
+                plain.push_back(
+                    {stream.place, stream.keys, stream.after, stream.before, static_cast<std::size_t>(reading)});
+            }
+        }
+        ReadAll(reader, plain);
+        for (StreamRead& stream : plain) {
+            read.push_back(std::move(stream.ids));
+        }
+        for (const std::vector<std::int64_t>& streamIds : read) {
             ids.insert(ids.end(), streamIds.begin(), streamIds.end());
             if (static_cast<std::int64_t>(streamIds.size()) == reading) {
                 complete = std::min(complete.value_or(streamIds.back()), streamIds.back());

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,20 +27,38 @@ public:
     virtual Entry Read() const = 0;
 };
 
+// Where a search begins: the places of each typed place word, and the
+// part of reply order whose first surname word begins with a typed text.
+struct SearchStart {
+    // For each place word (with its tag), the ascending ids of the places it resolves to.
+    std::vector<std::vector<std::int64_t>> places;
+    // The ids of the first entries in reply order whose sort key is at least from and to; kNoEntryId for none.
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// One read of a place's chunks under keys, of chunks holding ids past after.
+struct ChunkRequest {
+    std::int64_t place;
+    const KeyRange* keys;
+    std::int64_t after;
+    // Exact keys: the reader may stop after this many chunks (a page); whole words: every chunk.
+    std::size_t chunks;
+};
+
 // What a search reads. Every call within one search must see one state of the store.
 class PostingReader {
 public:
     virtual ~PostingReader() = default;
 
-    // For each of words (a place word with its tag), the ascending ids of the places it resolves to.
-    virtual std::vector<std::vector<std::int64_t>> PlacesOfWords(const std::vector<std::string>& words) = 0;
-    // The id of the first entry in reply order whose sort key is at least from, and the same for to;
-    // kNoEntryId where there is none.
-    virtual std::pair<std::int64_t, std::int64_t> SortKeyRange(const std::string& from, const std::string& to) = 0;
-    // Calls each(word, chunk) for place's chunks under keys holding ids past after, by word and
-    // then by id, until it returns false.
-    virtual void ForEachChunk(std::int64_t place, const KeyRange& keys, std::int64_t after,
-                              const std::function<bool(std::string_view word, std::string_view chunk)>& each) = 0;
+    // sortKeys: from and to, or nothing when the search has no surname.
+    virtual SearchStart Start(const std::vector<std::string>& placeWords,
+                              const std::optional<std::pair<std::string, std::string>>& sortKeys) = 0;
+    // Calls each(request, word, chunk) for each request's chunks, by word and then by id, until it
+    // returns false for that request; returns for each request whether its chunks ran out.
+    virtual std::vector<bool>
+    ReadChunks(const std::vector<ChunkRequest>& requests,
+               const std::function<bool(std::size_t request, std::string_view word, std::string_view chunk)>& each) = 0;
     // Calls each for the entries among ids (ascending) whose house value is houseNumber (any
     // when 0), in id order, until it returns false.
     virtual void ForEachCandidate(const std::vector<std::int64_t>& ids, std::int64_t houseNumber,

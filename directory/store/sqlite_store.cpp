@@ -474,12 +474,13 @@ class SqliteStore::Reader : public PostingReader {
 public:
     explicit Reader(FindStatements& finds) : m_finds(finds) {}
 
-    std::vector<std::vector<std::int64_t>> PlacesOfWords(const std::vector<std::string>& words) override
+    SearchStart Start(const std::vector<std::string>& placeWords,
+                      const std::optional<std::pair<std::string, std::string>>& sortKeys) override
     {
+        SearchStart start;
         Statement& places = m_finds.places;
-        std::vector<std::vector<std::int64_t>> found;
-        for (const std::string& word : words) {
-            std::vector<std::int64_t>& ids = found.emplace_back();
+        for (const std::string& word : placeWords) {
+            std::vector<std::int64_t>& ids = start.places.emplace_back();
             places.Reset();
             places.Bind(1, word);
             while (places.Step()) {
@@ -487,38 +488,46 @@ public:
             }
             places.Reset();
         }
-        return found;
-    }
-
-    std::pair<std::int64_t, std::int64_t> SortKeyRange(const std::string& from, const std::string& to) override
-    {
-        auto firstId = [&](const std::string& sortKey) {
-            Statement& first = m_finds.firstAtOrAfter;
-            first.Reset();
-            first.Bind(1, sortKey);
-            const std::int64_t id = first.Step() ? first.Integer(0) : kNoEntryId;
-            first.Reset();
-            return id;
-        };
-        return {firstId(from), firstId(to)};
-    }
-
-    void ForEachChunk(std::int64_t place, const KeyRange& keys, std::int64_t after,
-                      const std::function<bool(std::string_view, std::string_view)>& each) override
-    {
-        Statement& chunks = keys.exact ? m_finds.exactChunks : m_finds.rangeChunks;
-        chunks.Reset();
-        chunks.Bind(1, place).Bind(2, keys.from).Bind(3, after);
-        if (!keys.exact) {
-            chunks.Bind(4, keys.to);
+        if (sortKeys) {
+            auto firstId = [&](const std::string& sortKey) {
+                Statement& first = m_finds.firstAtOrAfter;
+                first.Reset();
+                first.Bind(1, sortKey);
+                const std::int64_t id = first.Step() ? first.Integer(0) : kNoEntryId;
+                first.Reset();
+                return id;
+            };
+            start.from = firstId(sortKeys->first);
+            start.to = firstId(sortKeys->second);
         }
-        while (chunks.Step()) {
-            const std::string_view word = keys.exact ? std::string_view(keys.from) : chunks.Bytes(0);
-            if (!each(word, chunks.Bytes(keys.exact ? 0 : 1))) {
-                break;
+        return start;
+    }
+
+    // Stepping on costs little here: each request reads until its chunks run out or it wants no more.
+    std::vector<bool>
+    ReadChunks(const std::vector<ChunkRequest>& requests,
+               const std::function<bool(std::size_t, std::string_view, std::string_view)>& each) override
+    {
+        std::vector<bool> ranOut;
+        for (std::size_t request = 0; request < requests.size(); ++request) {
+            const ChunkRequest& asked = requests[request];
+            const KeyRange& keys = *asked.keys;
+            Statement& chunks = keys.exact ? m_finds.exactChunks : m_finds.rangeChunks;
+            chunks.Reset();
+            chunks.Bind(1, asked.place).Bind(2, keys.from).Bind(3, asked.after);
+            if (!keys.exact) {
+                chunks.Bind(4, keys.to);
             }
+            bool more = true;
+            bool stepped = false;
+            while (more && (stepped = chunks.Step())) {
+                const std::string_view word = keys.exact ? std::string_view(keys.from) : chunks.Bytes(0);
+                more = each(request, word, chunks.Bytes(keys.exact ? 0 : 1));
+            }
+            ranOut.push_back(!stepped);
+            chunks.Reset();
         }
-        chunks.Reset();
+        return ranOut;
     }
 
     void ForEachCandidate(const std::vector<std::int64_t>& ids, std::int64_t houseNumber,
