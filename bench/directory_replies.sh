@@ -6,10 +6,15 @@
 # router's own, without sockets.
 #
 #   bench/directory_replies.sh BUILD DB OUT
-# BUILD is a build folder holding bench/search_mix and bench/search_instructions.
+# BUILD is a build folder holding bench/search_mix and bench/search_instructions;
+# DB is a SQLite file or a postgresql:// URI, so that the two stores can be compared.
 set -euo pipefail
 [ $# -eq 3 ] || { echo "usage: $0 BUILD DB OUT" >&2; exit 2; }
-build=$(realpath "$1") db=$(realpath "$2") out=$(realpath -m "$3")
+build=$(realpath "$1") out=$(realpath -m "$3")
+case "$2" in
+  postgresql://* | postgres://*) db=$2 ;;
+  *) db=$(realpath "$2") ;;
+esac
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 {
