@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # How the directory service's cost grows with the directory, on both stores,
 # each figure beside its yardstick measured in the same run:
-#  - demo --entries N (and import of an N-line CSV, SQLite) in entries/s,
+#  - demo --entries N and import of its entries as a CSV in entries/s,
 #    beside loading as many rows into a plain table with no index in one
 #    transaction (SQLite) or with \copy (PostgreSQL);
 #  - searches/s and p99 of the two generated mixes (bench/search_mix: 100,000
@@ -10,7 +10,12 @@
 #    mix's mean reply size (/lastver.txt), wrk runs of the two sides alternating;
 #  - instructions per search of each mix (SQLite, bench/search_instructions.sh);
 #  - the larger directories' searches/s beside the smallest's; peak memory of
-#    demo and import, file size per entry and serving memory (VmHWM).
+#    demo and import, file size per entry and serving memory (VmHWM);
+#  - PostgreSQL: the database's size beside its entries table's; the typical
+#    mix at 16 connections served from a streaming replica (pg_basebackup -R)
+#    beside the same from the primary, runs alternating; whether both stores
+#    give the same replies to both whole mixes (bench/directory_replies.sh);
+#    how long an entry removed on the primary stays on the replica's service.
 # Medians of RUBRICON_BENCH_RUNS runs (3) of RUBRICON_BENCH_SECONDS (10);
 # "errors" and "non-2xx" are the worst run's. Loopback only.
 #
@@ -19,13 +24,17 @@
 # adds 20000000 (hours and ~15 GB). RUBRICON_BENCH_STORES lists the stores
 # (sqlite postgresql). FOLDER (a new temporary one when not given) keeps the
 # SQLite files, reused by later runs: their load is then not measured again.
+# PostgreSQL listens on RUBRICON_BENCH_PG_PORT (18632), its replica on
+# RUBRICON_BENCH_PG_REPLICA_PORT (18634).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-for tool in wrk curl sqlite3; do
+for tool in wrk curl sqlite3 iconv; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
-[ -x build/apps/directory/rubricon-directory ] && [ -x build/bench/search_mix ] || scripts/build.sh >/dev/null
+for built in apps/directory/rubricon-directory bench/search_mix bench/search_instructions; do
+  [ -x "build/$built" ] || { scripts/build.sh >/dev/null; break; }
+done
 service=$PWD/build/apps/directory/rubricon-directory
 folder=$(realpath -m "${1:-$(mktemp -d)}")
 mkdir -p "$folder"
@@ -37,11 +46,18 @@ read -r -a sizes <<<"${RUBRICON_BENCH_SIZES:-250000 2500000}"
 read -r -a stores <<<"${RUBRICON_BENCH_STORES:-sqlite postgresql}"
 pg_bin=/usr/lib/postgresql/15/bin
 pg_port=${RUBRICON_BENCH_PG_PORT:-18632}
+replica_pg_port=${RUBRICON_BENCH_PG_REPLICA_PORT:-18634}
+# Clear of the PostgreSQL ports next to the service's own.
+replica_port=$((port + 2))
 pg_data=""
+replica_data=""
 server=""
+replica_server=""
 as_postgres() { if [ "$(id -u)" -eq 0 ]; then setpriv --reuid=postgres --regid=postgres --init-groups "$@"; else "$@"; fi; }
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  [ -n "$replica_server" ] && kill "$replica_server" 2>/dev/null && wait "$replica_server" 2>/dev/null
+  [ -n "$replica_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$replica_data" -m fast -w stop >/dev/null
   [ -n "$pg_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
   true
 }
@@ -97,21 +113,56 @@ start_postgres() {
   as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data.log" -w start >/dev/null
 }
 psql_run() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U postgres "$@"; }
+replica_psql() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$replica_pg_port" -U postgres "$@"; }
 
-start_service() {
-  "$service" serve --listen "127.0.0.1:$port" --db "$1" "${@:2}" >/dev/null 2>>"$folder/service.log" &
-  server=$!
+start_replica() {
+  [ -n "$replica_data" ] && return
+  replica_data=$(dirname "$pg_data")/replica
+  # The slot keeps the WAL that a replica slowed by a large load has yet to replay.
+  as_postgres "$pg_bin/pg_basebackup" -D "$replica_data" -h 127.0.0.1 -p "$pg_port" -U postgres -R -X stream \
+    -C -S bench_replica -c fast
+  printf "port = %s\nhot_standby = on\n" "$replica_pg_port" >>"$replica_data/postgresql.conf"
+  as_postgres "$pg_bin/pg_ctl" -D "$replica_data" -l "$replica_data.log" -w start >/dev/null
+}
+# Waits until the replica has replayed everything the primary wrote so far.
+replica_caught_up() {
+  local written
+  written=$(psql_run -d postgres -At -c "SELECT pg_current_wal_lsn()")
+  for _ in $(seq 3000); do
+    [ "$(replica_psql -d postgres -At -c "SELECT pg_last_wal_replay_lsn() >= '$written'")" = t ] && return
+    sleep 0.1
+  done
+  echo "the replica did not catch up with the primary" >&2
+  exit 1
+}
+
+wait_for_service() {
   for _ in $(seq 300); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/lastver.txt" && return
+    curl -s -o /dev/null "http://127.0.0.1:$1/lastver.txt" && return
     sleep 0.1
   done
   echo "the service did not start" >&2
   exit 1
 }
+start_service() {
+  "$service" serve --listen "127.0.0.1:$port" --db "$1" "${@:2}" >/dev/null 2>>"$folder/service.log" &
+  server=$!
+  wait_for_service "$port"
+}
 stop_service() {
   kill "$server"
   wait "$server" 2>/dev/null || true
   server=""
+}
+start_replica_service() {
+  "$service" serve --listen "127.0.0.1:$replica_port" --db "$1" >/dev/null 2>>"$folder/replica-service.log" &
+  replica_server=$!
+  wait_for_service "$replica_port"
+}
+stop_replica_service() {
+  kill "$replica_server"
+  wait "$replica_server" 2>/dev/null || true
+  replica_server=""
 }
 
 # One wrk run: "requests/s p99-ms socket-errors non-2xx".
@@ -156,6 +207,78 @@ serve_and_measure() {
   echo "$line"
 }
 
+# The typical mix at 16 connections from the primary's database DB and from the replica's
+# REPLICA_DB, wrk runs of the two sides alternating; leaves the replica's service running.
+replica_beside_primary() {
+  export RUBRICON_BENCH_MIX=$folder/typical.mix
+  start_service "$1"
+  start_replica_service "$2"
+  : >"$folder/primary" && : >"$folder/replica"
+  for _ in $(seq "$runs"); do
+    measure 16 -s bench/directory_searches.lua "http://127.0.0.1:$port" >>"$folder/primary"
+    measure 16 -s bench/directory_searches.lua "http://127.0.0.1:$replica_port" >>"$folder/replica"
+  done
+  stop_service
+  local primary replica
+  primary=$(cut -d' ' -f1 "$folder/primary" | median)
+  replica=$(cut -d' ' -f1 "$folder/replica" | median)
+  echo "replica, typical mix at 16 connections: searches $replica/s, primary $primary/s"
+  echo "  replica searches/s beside primary: $(ratio "$replica" "$primary") (target >= 0.9)"
+}
+
+# The replies of both whole mixes from the SQLite file and from the PostgreSQL database, byte for byte.
+same_replies() {
+  bench/directory_replies.sh build "$1" "$folder/replies-sqlite.txt"
+  bench/directory_replies.sh build "$2" "$folder/replies-postgresql.txt"
+  if cmp -s "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt"; then
+    echo "replies: the same bytes on both stores ($(grep -c '^== /' "$folder/replies-sqlite.txt") searches)"
+    rm -f "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt"
+  else
+    local line
+    line=$({ cmp "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt" 2>&1 || true; } | grep -o 'line [0-9]*')
+    echo "replies: DIFFER (target: the same) from $line of $folder/replies-sqlite.txt and replies-postgresql.txt"
+  fi
+}
+
+# What the replica's service answers the reverse lookup of PHONE: "found" (200 with NAME,
+# Windows-1252, in it), "gone" (200 without) or the status.
+reverse_lookup() {
+  local status
+  status=$(curl -s -o "$folder/reverse" -w '%{http_code}' \
+    "http://127.0.0.1:$replica_port/it/italy/Inverse.aspx?qPhone=$1" || true)
+  if [ "$status" != 200 ]; then
+    echo "$status"
+  elif LC_ALL=C grep -qaF -- "$2" "$folder/reverse"; then
+    echo found
+  else
+    echo gone
+  fi
+}
+
+# An entry that the reverse lookup finds is removed through the primary's database DB (named
+# DATABASE); how soon the replica's service stops finding it.
+erasure_on_replica() {
+  local phone surname name started elapsed
+  IFS=$'\t' read -r phone surname < <(psql_run -d "$2" -At -F $'\t' \
+    -c "SELECT prefix || number, surname FROM entries WHERE reverse_consent LIMIT 1")
+  name=$(iconv -f UTF-8 -t CP1252 <<<"$surname")
+  if [ "$(reverse_lookup "$phone" "$name")" != found ]; then
+    echo "erasure: the replica's service does not find $phone by the reverse lookup (target: found before removal)"
+    return
+  fi
+  started=$(date +%s%N)
+  "$service" remove "$phone" --db "$1" >/dev/null
+  # Half a minute is far beyond the target: the entry is not going to go.
+  until [ "$(reverse_lookup "$phone" "$name")" = gone ]; do
+    if [ $(($(date +%s%N) - started)) -gt 30000000000 ]; then
+      echo "erasure: still on the replica after 30000 ms (target <= 1000)"
+      return
+    fi
+  done
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+  echo "erasure: gone from the replica after $elapsed ms (target <= 1000)"
+}
+
 echo "$(nproc) processors, load average $(cut -d' ' -f1-3 /proc/loadavg); ${duration}s per run, median of $runs runs"
 declare -A searches
 declare -A means
@@ -193,14 +316,23 @@ for entries in "${sizes[@]}"; do
           house_number text, cap text, town text, province text, region text, prefix text, number text, consent text)"
         plain=$(seconds psql_run -d "demo_$entries" -c "\\copy plain FROM '$folder/plain.csv' WITH (FORMAT csv, HEADER)")
         psql_run -d "demo_$entries" -c "DROP TABLE plain"
-        rm -f "$folder/plain.csv"
         echo "demo:   $(per_second "$entries" "$demo") entries/s, \\copy $(per_second "$entries" "$plain") rows/s:" \
           "$(ratio "$plain" "$demo") (target >= 0.25); $demo s"
+        psql_run -d postgres -c "DROP DATABASE IF EXISTS import_$entries" -c "CREATE DATABASE import_$entries"
+        import=$(seconds "$service" import "$folder/plain.csv" --db "postgresql://postgres@127.0.0.1:$pg_port/import_$entries")
+        psql_run -d postgres -c "DROP DATABASE import_$entries"
+        rm -f "$folder/plain.csv"
+        echo "import: $(per_second "$entries" "$import") entries/s, \\copy $(per_second "$entries" "$plain") rows/s:" \
+          "$(ratio "$plain" "$import") (target >= 0.25); $import s"
       else
         echo "demo:   $(per_second "$entries" "$demo") entries/s ($demo s)"
       fi
       # Fresh statistics and visibility map, as autovacuum would leave them.
       as_postgres "$pg_bin/vacuumdb" -h 127.0.0.1 -p "$pg_port" -U postgres -z "demo_$entries" >/dev/null
+      read -r database_bytes heap_bytes < <(psql_run -d "demo_$entries" -At -F ' ' \
+        -c "SELECT pg_database_size(current_database()), pg_relation_size('entries')")
+      echo "size:   database $((database_bytes / 1048576)) MB, entries table $((heap_bytes / 1048576)) MB:" \
+        "$(ratio "$database_bytes" "$heap_bytes") (target <= 3)"
     fi
     for mix in typical heavy; do
       # Every size and store is measured beside the static text of the first one's replies.
@@ -222,5 +354,16 @@ for entries in "${sizes[@]}"; do
         echo "  PostgreSQL searches/s beside SQLite: $(ratio "$s16" "${searches[sqlite-$entries-$mix]}") (target >= 0.5)"
       fi
     done
+    if [ "$store" = postgresql ]; then
+      start_replica
+      replica_caught_up
+      replica_beside_primary "$db" "postgresql://postgres@127.0.0.1:$replica_pg_port/demo_$entries"
+      if [ -f "$sqlite_demo" ]; then
+        same_replies "$sqlite_demo" "$db"
+      fi
+      # Last: the removal changes the PostgreSQL side.
+      erasure_on_replica "$db" "demo_$entries"
+      stop_replica_service
+    fi
   done
 done
