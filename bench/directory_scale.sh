@@ -112,8 +112,10 @@ start_postgres() {
     "$pg_port" >>"$pg_data/postgresql.conf"
   as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -l "$pg_data.log" -w start >/dev/null
 }
-psql_run() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U postgres "$@"; }
-replica_psql() { "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$replica_pg_port" -U postgres "$@"; }
+# Without the notices of DROP ... IF EXISTS among the figures.
+psql_on() { PGOPTIONS=--client-min-messages=warning "$pg_bin/psql" -q -X -v ON_ERROR_STOP=1 -h 127.0.0.1 -U postgres "$@"; }
+psql_run() { psql_on -p "$pg_port" "$@"; }
+replica_psql() { psql_on -p "$replica_pg_port" "$@"; }
 
 start_replica() {
   [ -n "$replica_data" ] && return
@@ -234,9 +236,8 @@ same_replies() {
     echo "replies: the same bytes on both stores ($(grep -c '^== /' "$folder/replies-sqlite.txt") searches)"
     rm -f "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt"
   else
-    local line
-    line=$({ cmp "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt" 2>&1 || true; } | grep -o 'line [0-9]*')
-    echo "replies: DIFFER (target: the same) from $line of $folder/replies-sqlite.txt and replies-postgresql.txt"
+    # cmp names the first differing byte and line, or the line after which one file ends.
+    echo "replies: DIFFER (target: the same): $(cmp "$folder/replies-sqlite.txt" "$folder/replies-postgresql.txt" 2>&1)"
   fi
 }
 
