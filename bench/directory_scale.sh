@@ -59,6 +59,8 @@ cleanup() {
   [ -n "$replica_server" ] && kill "$replica_server" 2>/dev/null && wait "$replica_server" 2>/dev/null
   [ -n "$replica_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$replica_data" -m fast -w stop >/dev/null
   [ -n "$pg_data" ] && as_postgres "$pg_bin/pg_ctl" -D "$pg_data" -m fast -w stop >/dev/null
+  # The servers' data is of no use to a later run, which starts its own; their logs stay beside it.
+  [ -n "$pg_data" ] && rm -rf "$pg_data" "$replica_data"
   true
 }
 trap cleanup EXIT
