@@ -9,6 +9,7 @@
 #include "directory_fixture.h"
 #include "loopback.h"
 #include "postgres_server.h"
+#include "scoped_temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +270,52 @@ TEST_P(DirectoryStoreTest, ABatchShowsItsWritesOnlyOnceCommitted)
         batch->Commit();
     }
     EXPECT_TRUE(store->FindConsentingByPhone("0422 9876543"));
+}
+
+// A first load takes another way into the directory than later writes: every
+// byte of every text comes back as it went in, and until the commit nothing does.
+TEST_P(DirectoryStoreTest, AFirstLoadKeepsEveryByteAndAnUncommittedOneNothing)
+{
+    rubricon::test::ScopedTempFolder folder(false);
+    const std::string location =
+        GetParam() == StoreKind::sqlite ? folder.File("first.sqlite") : SharedPostgresServer().NewDatabase();
+    const std::unique_ptr<DirectoryStore> writer = OpenStore(location, StoreMode::create);
+    const std::vector<Entry> awkward {
+        {"Tab\tRossi", "Back\\slash", "Via \"Doppie\" 'Singole'", "1\\.", "00100", "Roma", "RM", "Lazio", "06",
+         "1000001", true},
+        {"Rossi\nNuova", "Ritorno\rCarrello", "Via dell\\N", "\\.", "00100", "Roma", "RM", "Lazio", "06", "1000002",
+         true},
+        {"Rossi \xC3\x80\xC3\xA8\xC3\xAC", "Niccol\xC3\xB2", "Via d'Annunzio", "7", "00100", "Roma", "RM", "Lazio",
+         "06", "1000003", true},
+    };
+    auto fields = [](const Entry& e) {
+        return std::vector<std::string> {e.surname, e.givenName, e.street, e.houseNumber, e.cap,
+                                         e.town,    e.province,  e.region, e.prefix,      e.number};
+    };
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        for (const Entry& entry : awkward) {
+            EXPECT_FALSE(writer->Put(entry));
+        }
+    }
+    EXPECT_EQ(writer->Count(), 0);
+    EXPECT_TRUE(writer->FindByName({"Rossi", "", "Roma"}, 10).entries.empty());
+    {
+        const std::unique_ptr<WriteBatch> batch = writer->BeginWrites();
+        for (const Entry& entry : awkward) {
+            writer->Put(entry);
+        }
+        batch->Commit();
+    }
+    const std::unique_ptr<DirectoryStore> reader = OpenStore(location, StoreMode::read);
+    for (const Entry& entry : awkward) {
+        const std::optional<Entry> found = reader->FindConsentingByPhone(entry.prefix + entry.number);
+        ASSERT_TRUE(found) << entry.number;
+        EXPECT_EQ(fields(*found), fields(entry));
+    }
+    EXPECT_EQ(Phones(reader->FindByName({"Rossi", "", "Roma"}, 10)),
+              (std::vector<std::string> {"06 1000003", "06 1000002", "06 1000001"}));
+    EXPECT_EQ(Phones(reader->FindByAddress({"Lazio", "Doppie", 0}, 10)), std::vector<std::string> {"06 1000001"});
 }
 
 // Only the demo's mark makes a directory the demo, and only once its batch commits.
