@@ -93,10 +93,12 @@ PgConnection::PgConnection(const std::string& uri, std::chrono::seconds limit) :
         if (PQsetnonblocking(m_connection, 1) != 0) {
             Lose("impossibile usare la connessione senza attese");
         }
-        // A prefix that begins a tenth of all street names ("piazza") collects more matches than the default
-        // work_mem holds exactly; a lossy bitmap would make the server recheck every row of whole pages.
-        Execute("SELECT set_config('statement_timeout', $1, false), set_config('work_mem', '32MB', false)",
-                {std::to_string(limit.count()) + "s"});
+        // Sorting a load's rows needs more than the default work_mem. The statements are
+        // prepared once and planned once: their plans do not depend on the values they are given.
+        Execute(
+            "SELECT set_config('statement_timeout', $1, false), set_config('work_mem', '32MB', false), "
+            "set_config('plan_cache_mode', 'force_generic_plan', false)",
+            {std::to_string(limit.count()) + "s"});
     } catch (...) {
         PQfinish(m_connection);
         throw;

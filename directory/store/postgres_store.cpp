@@ -138,73 +138,82 @@ class PostgresStore::Reader : public PostingReader {
 public:
     explicit Reader(PgConnection& connection) : m_connection(connection) {}
 
-    // The transaction begins with the first statements, in the same round trip.
+    // The transaction begins with the first statement, in the same round trip.
     SearchStart Start(const std::vector<std::string>& placeWords,
                       const std::optional<std::pair<std::string, std::string>>& sortKeys) override
     {
-        std::vector<PgStatement> statements {
-            {"begin_read", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
-            {"places_of_words",
-             "SELECT w.i, p.place FROM unnest($1::text[]) WITH ORDINALITY AS w(word, i) "
-             "JOIN place_words p ON p.word = w.word ORDER BY w.i, p.place",
-             {ArrayLiteral(placeWords)}}};
-        if (sortKeys) {
-            statements.push_back({"sort_key_range",
-                                  "SELECT (SELECT id FROM entries WHERE sort_key >= $1 ORDER BY sort_key, id LIMIT 1), "
-                                  "(SELECT id FROM entries WHERE sort_key >= $2 ORDER BY sort_key, id LIMIT 1)",
-                                  {sortKeys->first, sortKeys->second}});
-        }
         m_begun = true;
-        const std::vector<PgResult> results = m_connection.ExecuteTogether(statements);
+        // The places of each word, numbered from 1; the row numbered 0 holds the sort keys' ids.
+        const std::vector<PgResult> results = m_connection.ExecuteTogether(
+            {{"begin_read", "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {}},
+             {"search_start",
+              "SELECT w.i, p.place, NULL::bigint, NULL::bigint "
+              "FROM unnest($1::text[]) WITH ORDINALITY AS w(word, i) JOIN place_words p ON p.word = w.word "
+              "UNION ALL SELECT 0, 0, "
+              "(SELECT id FROM entries WHERE sort_key >= $2 ORDER BY sort_key, id LIMIT 1), "
+              "(SELECT id FROM entries WHERE sort_key >= $3 ORDER BY sort_key, id LIMIT 1) WHERE $4::boolean "
+              "ORDER BY 1, 2",
+              {ArrayLiteral(placeWords), sortKeys ? sortKeys->first : "", sortKeys ? sortKeys->second : "",
+               sortKeys ? "true" : "false"}}});
+        const PgResult& rows = results[1];
         SearchStart start;
         start.places.resize(placeWords.size());
-        const PgResult& places = results[1];
-        for (int row = 0; row < places.Rows(); ++row) {
-            start.places[static_cast<std::size_t>(places.Integer(row, 0) - 1)].push_back(places.Integer(row, 1));
-        }
-        if (sortKeys) {
-            const PgResult& range = results[2];
-            auto id = [&](int column) { return range.IsNull(0, column) ? kNoEntryId : range.Integer(0, column); };
-            start.from = id(0);
-            start.to = id(1);
+        for (int row = 0; row < rows.Rows(); ++row) {
+            const std::int64_t word = rows.Integer(row, 0);
+            if (word > 0) {
+                start.places[static_cast<std::size_t>(word - 1)].push_back(rows.Integer(row, 1));
+                continue;
+            }
+            auto id = [&](int column) { return rows.IsNull(row, column) ? kNoEntryId : rows.Integer(row, column); };
+            start.from = id(2);
+            start.to = id(3);
         }
         return start;
     }
 
-    // Every request's page in one round trip.
+    // Every request's chunks by one statement: exact keys a page of them, from
+    // where the request left off; whole words all of them.
     std::vector<bool>
     ReadChunks(const std::vector<ChunkRequest>& requests,
                const std::function<bool(std::size_t, std::string_view, std::string_view)>& each) override
     {
-        std::vector<PgStatement> statements;
+        std::vector<std::int64_t> places;
+        std::vector<std::string> from;
+        std::vector<std::string> to;
+        std::vector<std::int64_t> after;
+        std::vector<std::int64_t> pages;
         for (const ChunkRequest& request : requests) {
-            const KeyRange& keys = *request.keys;
-            if (keys.exact) {
-                statements.push_back(
-                    {"exact_chunks",
-                     "SELECT ids FROM postings WHERE place = $1 AND word = $2 AND last > $3 ORDER BY last LIMIT $4",
-                     {std::to_string(request.place), keys.from, std::to_string(request.after),
-                      std::to_string(request.chunks)}});
-            } else {
-                statements.push_back(
-                    {"range_chunks",
-                     "SELECT word, ids FROM postings WHERE place = $1 AND word >= $2 AND word < $4 "
-                     "AND last > $3 ORDER BY word, last",
-                     {std::to_string(request.place), keys.from, std::to_string(request.after), keys.to}});
-            }
+            places.push_back(request.place);
+            from.push_back(request.keys->from);
+            to.push_back(request.keys->to);
+            after.push_back(request.after);
+            pages.push_back(request.keys->exact ? static_cast<std::int64_t>(request.chunks) : 0);
         }
-        const std::vector<PgResult> results = m_connection.ExecuteTogether(statements);
-        std::vector<bool> ranOut;
-        for (std::size_t request = 0; request < requests.size(); ++request) {
-            const PgResult& rows = results[request];
-            const bool exact = requests[request].keys->exact;
-            for (int row = 0; row < rows.Rows(); ++row) {
-                const std::string word = exact ? requests[request].keys->from : rows.Text(row, 0);
-                if (!each(request, word, rows.Bytes(row, exact ? 0 : 1))) {
-                    break;
-                }
+        const PgResult rows = m_connection.ExecutePrepared(
+            "chunks",
+            "WITH r AS (SELECT * FROM unnest($1::bigint[], $2::text[], $3::text[], $4::bigint[], $5::bigint[]) "
+            "WITH ORDINALITY AS r(place, word_from, word_to, after, pages, i)) "
+            "SELECT r.i, r.word_from, c.last, c.ids FROM r CROSS JOIN LATERAL (SELECT last, ids FROM postings "
+            "WHERE r.pages > 0 AND place = r.place AND word = r.word_from AND last > r.after "
+            "ORDER BY last LIMIT r.pages) c "
+            "UNION ALL "
+            "SELECT r.i, c.word, c.last, c.ids FROM r CROSS JOIN LATERAL (SELECT word, last, ids FROM postings "
+            "WHERE r.pages = 0 AND place = r.place AND word >= r.word_from AND word < r.word_to "
+            "AND last > r.after) c "
+            "ORDER BY 1, 2, 3",
+            {ArrayLiteral(places), ArrayLiteral(from), ArrayLiteral(to), ArrayLiteral(after), ArrayLiteral(pages)});
+        std::vector<bool> ranOut(requests.size(), true);
+        std::vector<std::int64_t> given(requests.size(), 0);
+        std::vector<bool> wanted(requests.size(), true);
+        for (int row = 0; row < rows.Rows(); ++row) {
+            const auto request = static_cast<std::size_t>(rows.Integer(row, 0) - 1);
+            if (wanted[request]) {
+                wanted[request] = each(request, rows.Text(row, 1), rows.Bytes(row, 3));
             }
-            ranOut.push_back(!exact || rows.Rows() < static_cast<int>(requests[request].chunks));
+            ++given[request];
+        }
+        for (std::size_t request = 0; request < requests.size(); ++request) {
+            ranOut[request] = pages[request] == 0 || given[request] < pages[request];
         }
         return ranOut;
     }
