@@ -739,8 +739,10 @@ void PostgresStore::IndexAllWords(PgConnection& connection, const std::map<Place
     connection.Execute(
         "CREATE TEMP TABLE unsorted_chunks(place bigint, word text COLLATE \"C\", last bigint, ids bytea) "
         "ON COMMIT DROP");
+    // Chunks leave a few megabytes at a time, between two fetches of a cursor, when the connection is free.
     PgCopyRows rows;
-    auto send = [&](const char* copy) {
+    const char* copy = "COPY unsorted_chunks FROM STDIN";
+    auto send = [&] {
         if (rows.Size() > 0) {
             connection.Copy(copy, rows.Rows());
             rows.Clear();
@@ -749,9 +751,11 @@ void PostgresStore::IndexAllWords(PgConnection& connection, const std::map<Place
     auto toRows = [&](std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids) {
         rows.Integer(place).Text(word).Integer(ids.back()).Bytes(EncodeIds(ids));
         rows.EndRow();
+        if (rows.Size() >= kCopyBytes) {
+            send();
+        }
     };
-    // A cursor reads the entries in id order a batch at a time; the chunks
-    // leave between two fetches, when the connection is free.
+    bool split = false;
     {
         PostingGatherer gatherer(toRows);
         connection.Execute(
@@ -759,9 +763,10 @@ void PostgresStore::IndexAllWords(PgConnection& connection, const std::map<Place
             "SELECT id, town, province, region, words, house_value FROM entries ORDER BY id");
         const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM keyed";
         std::vector<std::int64_t> places;
-        for (;;) {
+        for (int fetchedRows = kFetchRows; fetchedRows == kFetchRows;) {
             const PgResult fetched = connection.Execute(fetch);
-            for (int row = 0; row < fetched.Rows(); ++row) {
+            fetchedRows = fetched.Rows();
+            for (int row = 0; row < fetchedRows; ++row) {
                 Entry entry;
                 entry.town = fetched.Text(row, 1);
                 entry.province = fetched.Text(row, 2);
@@ -773,39 +778,34 @@ void PostgresStore::IndexAllWords(PgConnection& connection, const std::map<Place
                 gatherer.Add(places, StoredKeyWords(fetched.Text(row, 4), fetched.Integer(row, 5)),
                              fetched.Integer(row, 0));
             }
-            if (fetched.Rows() < kFetchRows) {
-                break;
-            }
-            if (rows.Size() >= kCopyBytes) {
-                send("COPY unsorted_chunks FROM STDIN");
-            }
         }
         connection.Execute("CLOSE keyed");
         gatherer.Finish();
-        send("COPY unsorted_chunks FROM STDIN");
+        send();
+        split = gatherer.Split();
     }
-    {
+    if (!split) {
+        connection.ExecuteUnbounded(
+            "INSERT INTO postings(place, word, last, ids) "
+            "SELECT place, word, last, ids FROM unsorted_chunks ORDER BY place, word, last");
+    } else {
         // In key order at last, the short chunks the memory bound left are joined up again.
+        copy = "COPY postings FROM STDIN";
         ChunkJoiner joiner(toRows);
         connection.Execute(
             "DECLARE sorted NO SCROLL CURSOR FOR "
             "SELECT place, word, ids FROM unsorted_chunks ORDER BY place, word, last");
         const std::string fetch = "FETCH " + std::to_string(kFetchRows) + " FROM sorted";
-        for (;;) {
+        for (int fetchedRows = kFetchRows; fetchedRows == kFetchRows;) {
             const PgResult fetched = connection.Execute(fetch);
-            for (int row = 0; row < fetched.Rows(); ++row) {
+            fetchedRows = fetched.Rows();
+            for (int row = 0; row < fetchedRows; ++row) {
                 joiner.Add(fetched.Integer(row, 0), fetched.Text(row, 1), fetched.Bytes(row, 2));
-            }
-            if (rows.Size() >= kCopyBytes) {
-                send("COPY postings FROM STDIN");
-            }
-            if (fetched.Rows() < kFetchRows) {
-                break;
             }
         }
         connection.Execute("CLOSE sorted");
         joiner.Finish();
-        send("COPY postings FROM STDIN");
+        send();
     }
     connection.Execute("DROP TABLE unsorted_chunks");
 }

@@ -2,48 +2,58 @@
 
 #include "directory/store/posting_list.h"
 
-#include <cstring>
+#include <algorithm>
+#include <stdexcept>
 
 namespace rubricon::directory {
-
-namespace {
-
-// Keys gathered in memory at once: past this many, each leaves as a smaller chunk.
-constexpr std::size_t kMaxGatheredKeys = 400'000;
-
-} // namespace
 
 void PostingGatherer::Add(const std::vector<std::int64_t>& places, const std::vector<std::string>& words,
                           std::int64_t id)
 {
-    for (const std::int64_t place : places) {
-        for (const std::string& word : words) {
-            m_key.assign(reinterpret_cast<const char*>(&place), sizeof place);
-            m_key += word;
-            std::vector<std::int64_t>& ids = m_gathering[m_key];
-            ids.push_back(id);
-            if (ids.size() == kLoadChunkIds) {
-                m_sink(place, word, ids);
-                ids.clear();
+    for (const std::string& word : words) {
+        const auto [known, added] = m_wordNumbers.try_emplace(word, static_cast<std::uint32_t>(m_words.size()));
+        if (added) {
+            m_words.push_back(word);
+        }
+        for (const std::int64_t place : places) {
+            if (place < 0 || place > UINT32_MAX) {
+                throw std::out_of_range("place id " + std::to_string(place));
             }
+            m_postings.push_back({static_cast<std::uint32_t>(place), known->second, id});
         }
     }
-    // Memory stays bounded however large the directory.
-    if (m_gathering.size() > kMaxGatheredKeys) {
-        Finish();
+    if (m_postings.size() >= m_maxPostings) {
+        WriteRun();
     }
+}
+
+void PostingGatherer::WriteRun()
+{
+    if (m_postings.empty()) {
+        return;
+    }
+    ++m_runs;
+    // Ids came ascending: a stable sort by key keeps each key's ids in order.
+    std::stable_sort(m_postings.begin(), m_postings.end(), [](const Posting& a, const Posting& b) {
+        return a.place != b.place ? a.place < b.place : a.word < b.word;
+    });
+    std::vector<std::int64_t> ids;
+    for (std::size_t i = 0; i < m_postings.size(); ++i) {
+        const Posting& posting = m_postings[i];
+        ids.push_back(posting.id);
+        const bool keyEnds = i + 1 == m_postings.size() || m_postings[i + 1].place != posting.place ||
+                             m_postings[i + 1].word != posting.word;
+        if (keyEnds || ids.size() == kLoadChunkIds) {
+            m_sink(posting.place, m_words[posting.word], ids);
+            ids.clear();
+        }
+    }
+    m_postings.clear();
 }
 
 void PostingGatherer::Finish()
 {
-    for (const auto& [key, ids] : m_gathering) {
-        if (!ids.empty()) {
-            std::int64_t place = 0;
-            std::memcpy(&place, key.data(), sizeof place);
-            m_sink(place, std::string_view(key).substr(sizeof place), ids);
-        }
-    }
-    m_gathering.clear();
+    WriteRun();
 }
 
 void ChunkJoiner::Add(std::int64_t place, std::string_view word, std::string_view chunk)

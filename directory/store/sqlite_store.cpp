@@ -644,6 +644,7 @@ void SqliteStore::IndexAllWords()
 {
     // Gathered chunks go to a plain table, which is sorted once into the postings.
     m_db.Execute("CREATE TEMP TABLE unsorted_chunks(place INTEGER, word TEXT, last INTEGER, ids BLOB)");
+    bool split = false;
     {
         Statement entries(m_db, "SELECT town, province, region, words, id, house_value FROM entries ORDER BY id");
         Statement insert(m_db, "INSERT INTO temp.unsorted_chunks(place, word, last, ids) VALUES(?1, ?2, ?3, ?4)");
@@ -670,8 +671,13 @@ void SqliteStore::IndexAllWords()
             gatherer.Add(places, StoredKeyWords(entries.Bytes(3), entries.Integer(5)), entries.Integer(4));
         }
         gatherer.Finish();
+        split = gatherer.Split();
     }
-    {
+    if (!split) {
+        m_db.Execute(
+            "INSERT INTO postings(place, word, last, ids) "
+            "SELECT place, word, last, ids FROM temp.unsorted_chunks ORDER BY place, word, last");
+    } else {
         Statement sorted(m_db, "SELECT place, word, ids FROM temp.unsorted_chunks ORDER BY place, word, last");
         ChunkJoiner joiner([&](std::int64_t place, std::string_view word, const std::vector<std::int64_t>& ids) {
             WriteChunk(place, word, ids);
