@@ -43,18 +43,6 @@ EntryWords WordsOf(const Entry& entry)
     return words;
 }
 
-std::vector<std::string> PlaceWordsOf(const Entry& entry)
-{
-    std::vector<std::string> place {"p" + PlaceKey(entry.province)};
-    for (const std::string& word : IndexWords(entry.town)) {
-        place.push_back("t" + word);
-    }
-    for (const std::string& word : IndexWords(entry.region)) {
-        place.push_back("r" + word);
-    }
-    return place;
-}
-
 std::optional<SearchTerms> NameTerms(const NameQuery& query)
 {
     SearchTerms terms;

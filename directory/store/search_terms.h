@@ -25,10 +25,6 @@ struct EntryWords {
 
 EntryWords WordsOf(const Entry& entry);
 
-// The words of an entry's place: "t" before each word of the town, "r" before each of the region,
-// "p" before the province code.
-std::vector<std::string> PlaceWordsOf(const Entry& entry);
-
 // A search: every word of each list must begin some word of its column.
 // The place matches when every place word is a word of the town, or every
 // one a word of the region, or all of them together are the province code.
