@@ -64,6 +64,11 @@ std::vector<std::int64_t> ResolvePlace(const std::vector<std::vector<std::int64_
 // The first count ids in (after, before) under keys in place, read in pages
 // of chunks that one request of each read brings together.
 struct StreamRead {
+    StreamRead(std::int64_t place, const KeyRange& keys, std::int64_t after, std::int64_t before, std::size_t count)
+        : place(place), keys(keys), after(after), before(before), count(count)
+    {
+    }
+
     std::int64_t place;
     KeyRange keys;
     std::int64_t after;
@@ -142,7 +147,8 @@ void ReadAll(PostingReader& reader, std::vector<StreamRead>& reads)
 std::vector<std::int64_t> ReadStream(PostingReader& reader, std::int64_t place, const KeyRange& keys,
                                      std::int64_t after, std::int64_t before, std::size_t count)
 {
-    std::vector<StreamRead> reads {{place, keys, after, before, count}};
+    std::vector<StreamRead> reads;
+    reads.emplace_back(place, keys, after, before, count);
     ReadAll(reader, reads);
     return std::move(reads.front().ids);
 }
@@ -240,8 +246,8 @@ SearchResult FindInPostings(PostingReader& reader, const SearchTerms& terms, std
             if (stream.house) {
                 read.push_back(ReadIds(reader, stream, static_cast<std::size_t>(reading)));
             } else {
-                plain.push_back(
-                    {stream.place, stream.keys, stream.after, stream.before, static_cast<std::size_t>(reading)});
+                plain.emplace_back(stream.place, stream.keys, stream.after, stream.before,
+                                   static_cast<std::size_t>(reading));
             }
         }
         ReadAll(reader, plain);
