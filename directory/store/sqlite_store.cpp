@@ -479,14 +479,23 @@ public:
     {
         SearchStart start;
         Statement& places = m_finds.places;
+        // A place must hold every word of its kind: after one word of a kind (its tag) found none,
+        // the others of that kind need no statement.
+        char kindWithoutPlaces = 0;
         for (const std::string& word : placeWords) {
             std::vector<std::int64_t>& ids = start.places.emplace_back();
+            if (word.front() == kindWithoutPlaces) {
+                continue;
+            }
             places.Reset();
             places.Bind(1, word);
             while (places.Step()) {
                 ids.push_back(places.Integer(0));
             }
             places.Reset();
+            if (ids.empty()) {
+                kindWithoutPlaces = word.front();
+            }
         }
         if (sortKeys) {
             auto firstId = [&](const std::string& sortKey) {
