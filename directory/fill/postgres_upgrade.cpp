@@ -18,6 +18,7 @@ constexpr std::chrono::seconds kLimit {60};
 // The tables of the current layout, moved into the directory's schema at the end.
 constexpr const char* kCurrentTables[] = {"directory_schema", "entries", "places", "place_words", "postings"};
 
+// Old entries read from the cursor at once.
 constexpr int kFetchRows = 20'000;
 
 StoreError NotADirectory(const std::string& uri)

@@ -26,17 +26,17 @@ constexpr std::chrono::seconds kWriteLimit {60};
 // The transaction-scoped advisory lock every writer of the directory holds:
 // a chunk of ids is read, changed and written back, and two writers at once
 // would lose one's change. The key spells "rubri".
-constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(491260392041)";
-constexpr const char* kTryWriterLock = "SELECT pg_try_advisory_xact_lock(491260392041)";
+constexpr const char* kWriterLock = "SELECT pg_advisory_xact_lock(491595657833)";
+constexpr const char* kTryWriterLock = "SELECT pg_try_advisory_xact_lock(491595657833)";
 
 // Rows a load sends in one COPY, and fetches from a cursor at once.
 constexpr std::size_t kCopyBytes = 8 << 20;
 constexpr int kFetchRows = 20'000;
 
-constexpr const char* kSchema = R"sql(
-BEGIN;
-CREATE TABLE directory_schema(version integer NOT NULL);
-INSERT INTO directory_schema(version) VALUES (2);
+const std::string kSchema =
+    "BEGIN;\nCREATE TABLE directory_schema(version integer NOT NULL);\n"
+    "INSERT INTO directory_schema(version) VALUES (" +
+    std::to_string(kPostgresSchemaVersion) + R"sql();
 CREATE TABLE entries(
     id bigint PRIMARY KEY,
     surname text NOT NULL,
@@ -87,7 +87,8 @@ const std::string kStagedTable = std::string("CREATE TEMP TABLE staged(seq bigin
     province text, region text, prefix text, number text, phone text, reverse_consent boolean,
     sort_key text COLLATE "C", words text) ON COMMIT DROP)sql";
 
-// A text[] or bigint[] literal; every element is letters, digits or a sign.
+// A text[] or bigint[] literal. Elements are numbers, or key and place words made of letters,
+// digits, '#' and '{': none holds the quote or backslash that would need escaping.
 template <typename Elements>
 std::string ArrayLiteral(const Elements& elements)
 {
@@ -367,7 +368,7 @@ void PostgresStore::Prepare(const std::string& uri, StoreMode mode)
                              LocationForMessages(uri) + "'");
         }
     } else if (mode == StoreMode::create && found.Integer(0, 1) == 0) {
-        connection.ExecuteScript(kSchema);
+        connection.ExecuteScript(kSchema.c_str());
         return;
     }
     throw StoreError(LocationForMessages(uri) + " non \xC3\xA8 un database di rubricon-directory");
