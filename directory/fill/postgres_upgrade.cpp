@@ -48,9 +48,9 @@ void DropUpgradeSchema(PgConnection& connection)
 
 void RollBack(PgConnection& connection)
 {
+    connection.RollBack();
     if (connection.Usable()) {
         try {
-            connection.Execute("ROLLBACK");
             DropUpgradeSchema(connection);
         } catch (const StoreError&) {
             // The first error is the one to report; a later upgrade drops what is left of the schema.

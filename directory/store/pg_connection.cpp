@@ -18,6 +18,16 @@ std::string Trimmed(const char* message)
     return text;
 }
 
+// What libpq takes for a statement's parameters: pointers into params, which must outlive them.
+std::vector<const char*> ParamValues(const std::vector<std::string>& params)
+{
+    std::vector<const char*> values;
+    for (const std::string& param : params) {
+        values.push_back(param.c_str());
+    }
+    return values;
+}
+
 } // namespace
 
 void PgResult::Free::operator()(pg_result* result) const
@@ -131,9 +141,8 @@ void PgConnection::WaitForSocket(bool forWriting)
     }
 }
 
-PgResult PgConnection::Wait()
+void PgConnection::Flush()
 {
-    // Sends what is still queued, then reads until libpq has the whole reply.
     for (int flushed; (flushed = PQflush(m_connection)) != 0;) {
         if (flushed < 0) {
             Lose(Trimmed(PQerrorMessage(m_connection)));
@@ -143,12 +152,23 @@ PgResult PgConnection::Wait()
             Lose(Trimmed(PQerrorMessage(m_connection)));
         }
     }
+}
+
+void PgConnection::AwaitResult()
+{
     while (PQisBusy(m_connection)) {
         WaitForSocket(false);
         if (PQconsumeInput(m_connection) == 0) {
             Lose(Trimmed(PQerrorMessage(m_connection)));
         }
     }
+}
+
+PgResult PgConnection::Wait()
+{
+    // Sends what is still queued, then reads until libpq has the whole reply.
+    Flush();
+    AwaitResult();
     // The last result counts, but the first error is the one to report.
     PgResult kept(nullptr);
     std::string error;
@@ -158,12 +178,7 @@ PgResult PgConnection::Wait()
             error = Trimmed(PQresultErrorMessage(result));
         }
         kept = PgResult(result);
-        while (PQisBusy(m_connection)) {
-            WaitForSocket(false);
-            if (PQconsumeInput(m_connection) == 0) {
-                Lose(Trimmed(PQerrorMessage(m_connection)));
-            }
-        }
+        AwaitResult();
     }
     if (PQstatus(m_connection) != CONNECTION_OK) {
         Lose(error.empty() ? Trimmed(PQerrorMessage(m_connection)) : error);
@@ -176,12 +191,7 @@ PgResult PgConnection::Wait()
 
 pg_result* PgConnection::NextResult()
 {
-    while (PQisBusy(m_connection)) {
-        WaitForSocket(false);
-        if (PQconsumeInput(m_connection) == 0) {
-            Lose(Trimmed(PQerrorMessage(m_connection)));
-        }
-    }
+    AwaitResult();
     return PQgetResult(m_connection);
 }
 
@@ -199,10 +209,7 @@ void PgConnection::SendPipeline(const std::vector<const PgStatement*>& statement
             }
             m_prepared.insert(statement->name);
         }
-        std::vector<const char*> values;
-        for (const std::string& param : statement->params) {
-            values.push_back(param.c_str());
-        }
+        const std::vector<const char*> values = ParamValues(statement->params);
         if (!PQsendQueryPrepared(m_connection, statement->name, static_cast<int>(values.size()), values.data(), nullptr,
                                  nullptr, 0)) {
             Lose(Trimmed(PQerrorMessage(m_connection)));
@@ -211,15 +218,7 @@ void PgConnection::SendPipeline(const std::vector<const PgStatement*>& statement
     if (PQpipelineSync(m_connection) == 0) {
         Lose(Trimmed(PQerrorMessage(m_connection)));
     }
-    for (int flushed; (flushed = PQflush(m_connection)) != 0;) {
-        if (flushed < 0) {
-            Lose(Trimmed(PQerrorMessage(m_connection)));
-        }
-        WaitForSocket(true);
-        if (PQconsumeInput(m_connection) == 0) {
-            Lose(Trimmed(PQerrorMessage(m_connection)));
-        }
-    }
+    Flush();
 }
 
 std::vector<PgResult> PgConnection::ExecuteTogether(const std::vector<PgStatement>& statements)
@@ -295,10 +294,7 @@ PgResult PgConnection::Execute(std::string_view sql, const std::vector<std::stri
 {
     ReadUnanswered();
     m_deadline = std::chrono::steady_clock::now() + m_limit;
-    std::vector<const char*> values;
-    for (const std::string& param : params) {
-        values.push_back(param.c_str());
-    }
+    const std::vector<const char*> values = ParamValues(params);
     if (!PQsendQueryParams(m_connection, std::string(sql).c_str(), static_cast<int>(values.size()), nullptr,
                            values.data(), nullptr, nullptr, 0)) {
         Lose(Trimmed(PQerrorMessage(m_connection)));
@@ -317,10 +313,7 @@ PgResult PgConnection::ExecutePrepared(const char* name, std::string_view sql, c
         Wait();
         m_prepared.insert(name);
     }
-    std::vector<const char*> values;
-    for (const std::string& param : params) {
-        values.push_back(param.c_str());
-    }
+    const std::vector<const char*> values = ParamValues(params);
     if (!PQsendQueryPrepared(m_connection, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr, 0)) {
         Lose(Trimmed(PQerrorMessage(m_connection)));
     }
@@ -346,12 +339,7 @@ void PgConnection::Copy(const char* sql, std::string_view rows)
     if (!PQsendQuery(m_connection, sql)) {
         Lose(Trimmed(PQerrorMessage(m_connection)));
     }
-    while (PQisBusy(m_connection)) {
-        WaitForSocket(false);
-        if (PQconsumeInput(m_connection) == 0) {
-            Lose(Trimmed(PQerrorMessage(m_connection)));
-        }
-    }
+    AwaitResult();
     PGresult* started = PQgetResult(m_connection);
     if (PQresultStatus(started) != PGRES_COPY_IN) {
         // The server refused the COPY; the rest of its results are read before the connection is used again.
@@ -385,6 +373,17 @@ void PgConnection::Copy(const char* sql, std::string_view rows)
         WaitForSocket(true);
     }
     Wait();
+}
+
+void PgConnection::RollBack()
+{
+    if (!m_lost) {
+        try {
+            Execute("ROLLBACK");
+        } catch (const StoreError&) {
+            // The error that ended the transaction is the one to report; a broken connection takes it along.
+        }
+    }
 }
 
 void PgConnection::ExecuteScript(const char* sql)

@@ -73,6 +73,8 @@ public:
     void SendUnanswered(const PgStatement& statement);
     // Several statements written in this program (never built from outside input), no parameters.
     void ExecuteScript(const char* sql);
+    // Ends a transaction that failed; a failure of its own is not reported.
+    void RollBack();
     // The same for a load's steps, which take as long as the directory is large: neither this side
     // nor the server gives up on them. Only inside a transaction, which bounds the server's side.
     void ExecuteUnbounded(const char* sql);
@@ -84,6 +86,10 @@ public:
 
 private:
     PgResult Wait();
+    // Sends what libpq still holds, waiting while the socket is full.
+    void Flush();
+    // Reads until libpq holds a whole result, or knows none is coming.
+    void AwaitResult();
     // Waits for libpq to hold the next result of a pipeline; null between statements.
     pg_result* NextResult();
     // Sends statements (preparing those not prepared yet) and a sync point, in pipeline mode.

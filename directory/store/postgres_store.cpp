@@ -203,7 +203,6 @@ public:
             "AND last > r.after) c "
             "ORDER BY 1, 2, 3",
             {ArrayLiteral(places), ArrayLiteral(from), ArrayLiteral(to), ArrayLiteral(after), ArrayLiteral(pages)});
-        std::vector<bool> ranOut(requests.size(), true);
         std::vector<std::int64_t> given(requests.size(), 0);
         std::vector<bool> wanted(requests.size(), true);
         for (int row = 0; row < rows.Rows(); ++row) {
@@ -213,8 +212,9 @@ public:
             }
             ++given[request];
         }
+        std::vector<bool> ranOut;
         for (std::size_t request = 0; request < requests.size(); ++request) {
-            ranOut[request] = pages[request] == 0 || given[request] < pages[request];
+            ranOut.push_back(pages[request] == 0 || given[request] < pages[request]);
         }
         return ranOut;
     }
@@ -310,13 +310,7 @@ private:
     void RollBack()
     {
         m_store.m_batch = nullptr;
-        if (m_connection.Usable()) {
-            try {
-                m_connection.Execute("ROLLBACK");
-            } catch (const StoreError&) {
-                // The error that left the scope is the one that counts; the server drops the transaction anyway.
-            }
-        }
+        m_connection.RollBack();
     }
 
     void SendStaged()
@@ -391,29 +385,31 @@ PgConnection& PostgresStore::Writer()
     return m_batch ? m_batch->Connection() : m_pool.Pinned();
 }
 
+template <typename Work>
+auto PostgresStore::InTransaction(Work work)
+{
+    PgConnection& connection = m_pool.Pinned();
+    connection.Execute("BEGIN");
+    try {
+        auto result = work(connection);
+        connection.Execute("COMMIT");
+        return result;
+    } catch (const StoreError&) {
+        connection.RollBack();
+        throw;
+    }
+}
+
 template <typename Write>
 auto PostgresStore::Writing(Write write)
 {
     if (m_batch) {
         return write(m_batch->Connection());
     }
-    PgConnection& connection = m_pool.Pinned();
-    connection.Execute("BEGIN");
-    try {
+    return InTransaction([&](PgConnection& connection) {
         connection.Execute(kWriterLock);
-        auto result = write(connection);
-        connection.Execute("COMMIT");
-        return result;
-    } catch (const StoreError&) {
-        if (connection.Usable()) {
-            try {
-                connection.Execute("ROLLBACK");
-            } catch (const StoreError&) {
-                // The first error is the one to report; the server drops the transaction with the connection.
-            }
-        }
-        throw;
-    }
+        return write(connection);
+    });
 }
 
 SearchResult PostgresStore::FindByName(const NameQuery& query, std::size_t limit)
@@ -644,29 +640,17 @@ std::optional<Removal> PostgresStore::Remove(std::string_view phoneText)
     if (digits.empty()) {
         return std::nullopt;
     }
-    PgConnection& connection = m_pool.Pinned();
-    connection.Execute("BEGIN");
-    try {
+    return InTransaction([&](PgConnection& connection) -> std::optional<Removal> {
         if (connection.Execute(kTryWriterLock).Text(0, 0) != "t") {
             throw StoreError("\xC3\xA8 in corso un'importazione in " + LocationForMessages(m_uri) +
                              ": nulla \xC3\xA8 stato cancellato; riprovare quando \xC3\xA8 finita");
         }
         std::optional<Entry> entry = DeleteByPhone(connection, digits);
-        connection.Execute("COMMIT");
         if (!entry) {
             return std::nullopt;
         }
         return Removal {std::move(*entry)};
-    } catch (const StoreError&) {
-        if (connection.Usable()) {
-            try {
-                connection.Execute("ROLLBACK");
-            } catch (const StoreError&) {
-                // The first error is the one to report.
-            }
-        }
-        throw;
-    }
+    });
 }
 
 void PostgresStore::Renumber(PgConnection& connection)

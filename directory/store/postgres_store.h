@@ -49,6 +49,9 @@ private:
     SearchResult Find(const SearchTerms& terms, std::size_t limit);
     void Prepare(const std::string& uri, StoreMode mode);
     PgConnection& Writer();
+    // Runs work(connection) in a transaction of its own on this thread's connection.
+    template <typename Work>
+    auto InTransaction(Work work);
     // Runs write(connection) in a transaction holding the writer lock, or in the open batch's.
     template <typename Write>
     auto Writing(Write write);
