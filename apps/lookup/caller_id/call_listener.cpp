@@ -81,9 +81,10 @@ void TellCaller(const MonitorEvent& ring, const std::optional<WholeNumber>& whol
             err << "rubricon-lookup ascolta: " << *why << "\n";
         }
     }
+    // The reasons first: whoever has read a call's line finds what went wrong with it already told.
     const std::lock_guard lock(output.writing);
-    output.out << out.str() << std::flush;
     output.err << err.str() << std::flush;
+    output.out << out.str() << std::flush;
 }
 
 } // namespace
